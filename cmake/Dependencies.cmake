@@ -1,0 +1,22 @@
+# Every dependency comes from Debian's packages (scripts/install-deps.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(toml11 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+
+# stb ships headers only (the implementation is compiled once in our own code)
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+add_library(stb_headers INTERFACE)
+target_include_directories(stb_headers SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+
+if(QUILLFER_TESTS AND NOT QUILLFER_FUZZ)
+    find_package(GTest REQUIRED)
+endif()
+if(QUILLFER_BENCH)
+    find_package(benchmark REQUIRED)
+endif()
