@@ -1,0 +1,63 @@
+// A small line-oriented reader for the TOML/INI subset of the launcher's configuration files, the
+// line reader and writer the in-place editors build on, and the helpers that decode raw value text.
+// Nothing here throws or reports an error text; unreadable files read as empty.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tl {
+
+// key -> raw value text (quotes, escapes and brackets kept as written)
+using Table = std::map<std::string, std::string, std::less<>>;
+// table name -> table; keys before any header are in table "", [[name]] blocks are name#0, name#1, ...
+using Doc = std::map<std::string, Table, std::less<>>;
+
+// Reads a file; the empty document when it cannot be opened.
+Doc read_toml(const std::filesystem::path& path);
+// The same reader over bytes already in memory.
+Doc parse_toml(std::string_view text);
+
+// The raw value text, or "" when the table or key is missing.
+std::string get(const Doc& doc, std::string_view table, std::string_view key);
+// true for exactly "true", false for exactly "false", else the default.
+bool get_bool(const Doc& doc, std::string_view table, std::string_view key, bool def);
+// Integer with automatic base (0x.., 0.., decimal), trailing text ignored; the default when no digit
+// is read or the value does not fit 32 bits signed.
+int get_int(const Doc& doc, std::string_view table, std::string_view key, int def);
+// Floating-point number, trailing text ignored; the default when nothing is read or out of range.
+float get_float(const Doc& doc, std::string_view table, std::string_view key, float def);
+// The raw text decoded by toml_string; the default when the raw text is empty.
+std::string get_str(const Doc& doc, std::string_view table, std::string_view key, std::string_view def);
+
+// The first line of a file, trimmed; "" when the file cannot be opened or is empty.
+std::string read_first_line(const std::filesystem::path& path);
+// The file's lines split at LF, one trailing CR removed from each. False (lines untouched) when the
+// file cannot be opened.
+bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lines);
+// Replaces the file with these lines, in the file's own line ending (CR LF when its first line has
+// one, else LF), through "<path>.tmp" and a rename. True only when every byte was written and the
+// rename succeeded; on failure the file is untouched and the temporary file removed.
+bool write_lines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// Sets keys of one [table] in place, keeping every other line; adds the table at the end when missing.
+// Values are written exactly as given (already TOML text). True when the file was written.
+bool set_keys(const std::filesystem::path& path, std::string_view table,
+              const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Without space, tab, CR and LF at both ends.
+std::string trim(std::string_view text);
+// The text before the first '#' outside quotes (not trimmed).
+std::string strip_comment(std::string_view text);
+// A TOML basic string: quotes around, a backslash before each '"' and '\', nothing else escaped.
+std::string quote(std::string_view text);
+// A raw value decoded as a TOML string; bare values come back unchanged.
+std::string toml_string(std::string_view raw);
+// The quoted elements of a raw array value, each decoded; everything else ignored.
+std::vector<std::string> toml_array(std::string_view raw);
+
+}  // namespace tl
