@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,3 +25,11 @@ const char* T(const char* text);
 
 // The number of rows of the text table.
 std::size_t i18n_entry_count();
+
+// One row of the text table: a Spanish interface literal and its English text.
+struct TextRow {
+    const char* spanish;
+    const char* english;
+};
+// Every row, in table order, for checks of the table itself.
+std::span<const TextRow> i18n_rows();
