@@ -1,0 +1,46 @@
+// Test helpers for the disc probe, the game refresh, the state file and the disc folder scan:
+// a scratch folder that cleans up after itself, the committed disc fixtures, and small file writers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace disc_test {
+
+// A fresh, empty folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A file of tests/fixtures/disc (e.g. "vm1.cue", "cases/not_iso.cue").
+std::filesystem::path fixture(std::string_view name);
+
+// Writes bytes to a file, creating its folders; fails the test when that is not possible.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
+
+// The UTF-8 text of a path, for the functions that take paths as text.
+std::string utf8(const std::filesystem::path& path);
+
+// A cue sheet naming `bin` (written as given) with one data track of the given mode.
+std::string cue_text(std::string_view bin, std::string_view mode);
+
+// The boot serials that the committed collection discs carry.
+inline constexpr const char* kVm1Serial = "VXMR-10001";
+inline constexpr const char* kVm2Disc1Serial = "VXMR-20001";
+inline constexpr const char* kVm2Disc2Serial = "VXMR-20002";
+inline constexpr const char* kVm3Serial = "VXMR-30001";
+
+}  // namespace disc_test
