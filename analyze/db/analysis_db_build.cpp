@@ -1,0 +1,409 @@
+// build_analysis_db and its first six passes: header values, discovery, function records, the
+// per-instruction pass (blocks, register and constant tracking, edges, references) and BIOS thunks.
+#include "analyze/db/build_state.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "analyze/exe/bios_call_names.h"
+#include "analyze/exe/function_analysis.h"
+#include "analyze/exe/mips_decoder.h"
+#include "analyze/exe/ps1_exe_parser.h"
+
+namespace Quillfer::Analysis {
+
+namespace {
+
+constexpr std::uint32_t kRegA0 = 4;
+constexpr std::uint32_t kRegT1 = 9;
+constexpr std::uint32_t kRegGp = 28;
+constexpr std::uint32_t kRegSp = 29;
+constexpr std::uint32_t kRegRa = 31;
+// $s0-$s7, $fp and $ra: the registers a prologue saves for its caller.
+constexpr std::uint32_t kCalleeSavedMask = 0x00FF0000u | (1u << 30) | (1u << 31);
+
+enum Opcode : std::uint8_t {
+    kSpecial = 0, kRegimm = 1, kJ = 2, kJal = 3, kAddiu = 9, kOri = 13, kLui = 15, kCop0 = 16, kCop2 = 18,
+    kLb = 32, kLh = 33, kLwl = 34, kLw = 35, kLbu = 36, kLhu = 37, kLwr = 38,
+    kSb = 40, kSh = 41, kSwl = 42, kSw = 43, kSwr = 46, kLwc2 = 50, kSwc2 = 58,
+};
+enum Funct : std::uint8_t { kJr = 8, kJalr = 9 };
+
+std::uint32_t bit(std::uint32_t reg) {
+    return reg == 0 ? 0u : (1u << reg);
+}
+
+// Width in bytes of a load or store; 0 for any other opcode.
+std::uint8_t access_width(std::uint8_t opcode) {
+    switch (opcode) {
+    case kLb: case kLbu: case kSb: return 1;
+    case kLh: case kLhu: case kSh: return 2;
+    case kLwl: case kLw: case kLwr: case kLwc2: case kSwl: case kSw: case kSwr: case kSwc2: return 4;
+    default: return 0;
+    }
+}
+
+bool is_store_opcode(std::uint8_t opcode) {
+    return opcode == kSb || opcode == kSh || opcode == kSwl || opcode == kSw || opcode == kSwr || opcode == kSwc2;
+}
+
+// The same physical address has three views (KUSEG, KSEG0, KSEG1); the class goes by the physical one.
+const char* data_ref_kind(std::uint32_t target, std::uint32_t t_addr, std::uint32_t image_end) {
+    const std::uint32_t physical = target & 0x1FFFFFFFu;
+    const bool in_image = t_addr <= target && target < image_end;
+    if (physical <= 0x1F800FFFu) {
+        if (in_image) return "image";
+        if ((target & 0x1F800000u) == 0) return "ram";
+        return "other";
+    }
+    if (physical <= 0x1F802FFFu) return "mmio";
+    return in_image ? "image" : "other";
+}
+
+// Index of the highest set bit plus one; 0 for 0.
+int highest_bit_count(std::uint32_t mask) {
+    int count = 0;
+    while (mask != 0) {
+        ++count;
+        mask >>= 1;
+    }
+    return count;
+}
+
+// Registers whose constant value is known at one point of the walk.
+struct KnownRegs {
+    std::array<bool, 32> known{};
+    std::array<std::uint32_t, 32> value{};
+
+    void clear() { known.fill(false); }
+    void forget(std::uint32_t mask) {
+        for (std::uint32_t r = 0; r < 32; ++r) {
+            if ((mask >> r) & 1u) known[r] = false;
+        }
+    }
+    void set(std::uint32_t reg, std::uint32_t v) {
+        known[reg] = true;
+        value[reg] = v;
+    }
+};
+
+// The words of one record that lie in the analysable image, decoded in address order.
+std::vector<DecodedInstruction> decode_record(BuildState& s, FunctionRecord& record) {
+    std::vector<DecodedInstruction> decoded;
+    decoded.reserve(record.instructions);
+    const std::uint32_t t_addr = s.exe.header.t_addr;
+    for (std::uint64_t pc = record.addr; pc < record.end; pc += 4) {
+        if (pc < t_addr || pc + 3 >= s.image_end) break;
+        const auto address = static_cast<std::uint32_t>(pc);
+        decoded.push_back(MipsDecoder::decode(s.exe.read_word(address).value_or(0), address));
+        if (decoded.back().format == InstructionFormat::invalid) {
+            record.partial = true;
+            if (record.undecoded.size() < kMaxUndecodedKept) record.undecoded.push_back(address);
+            ++s.db.undecoded_words;
+        }
+    }
+    return decoded;
+}
+
+std::vector<std::uint32_t> block_starts(const FunctionRecord& record,
+                                        const std::vector<DecodedInstruction>& decoded) {
+    std::set<std::uint32_t> starts{record.addr};
+    auto inside = [&](std::uint32_t a) { return record.addr <= a && a < record.end; };
+    // The delay slot belongs to the transfer, so the fall-through block begins two words on.
+    auto add_fall_through = [&](std::uint32_t pc) {
+        if (static_cast<std::uint64_t>(pc) + 8 < record.end) starts.insert(pc + 8);
+    };
+    for (const DecodedInstruction& d : decoded) {
+        if (d.is_branch) {
+            if (inside(d.branch_target)) starts.insert(d.branch_target);
+            add_fall_through(d.address);
+        } else if (d.opcode == kJ) {
+            if (inside(d.jump_target)) starts.insert(d.jump_target);
+            add_fall_through(d.address);
+        } else if (d.is_jump) {
+            add_fall_through(d.address);
+        }
+    }
+    return {starts.begin(), starts.end()};
+}
+
+// Register and constant tracking over one record's decoded words.
+void walk_instructions(BuildState& s, std::size_t index, const std::vector<DecodedInstruction>& decoded) {
+    FunctionRecord& record = s.db.functions[index];
+    const std::uint32_t gp0 = s.exe.header.gp0;
+    const std::uint32_t t_addr = s.exe.header.t_addr;
+    KnownRegs regs;
+    std::uint32_t written_so_far = 0;
+    std::uint32_t arg_mask = 0;
+    bool backward = false;
+    auto block = record.blocks.begin();
+
+    for (const DecodedInstruction& d : decoded) {
+        const std::uint32_t pc = d.address;
+        while (block != record.blocks.end() && *block < pc) ++block;
+        // Constants do not survive a join point: another path may arrive with other values.
+        if (block != record.blocks.end() && *block == pc) regs.clear();
+        ++s.db.total_instructions;
+
+        const std::uint64_t effect = reg_effect(d);
+        const auto read = static_cast<std::uint32_t>(effect);
+        const auto written = static_cast<std::uint32_t>(effect >> 32);
+
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::uint32_t reg_bit = 1u << (kRegA0 + i);
+            if ((read & reg_bit) != 0 && (written_so_far & reg_bit) == 0) arg_mask |= 1u << i;
+        }
+        if (read & (1u << kRegGp)) record.uses_gp = true;
+        if (written & (1u << 2)) record.returns_v0 = true;
+        if (written & (1u << 3)) record.returns_v1 = true;
+        if (d.is_branch && d.branch_target <= pc) backward = true;
+        if (d.opcode == kCop2) record.gte = true;
+        if (d.is_syscall) record.syscall = true;
+        if (d.is_break) record.uses_break = true;
+        if (d.opcode == kSw && d.rs == kRegSp && (bit(d.rt) & kCalleeSavedMask) != 0) record.saved |= bit(d.rt);
+
+        const std::uint8_t width = access_width(d.opcode);
+        if (d.opcode == kLui) {
+            if (d.rt != 0) {
+                regs.set(d.rt, static_cast<std::uint32_t>(d.imm16) << 16);
+            } else {
+                regs.forget(written);
+            }
+        } else if (d.opcode == kAddiu) {
+            if (regs.known[d.rs]) {
+                const std::uint32_t target = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
+                if (s.options.collect_refs) {
+                    s.db.refs.push_back({record.addr, pc, target, false, 0, "addr"});
+                }
+                if (s.is_function_start(target)) {
+                    s.db.functions[s.index_of(target)].address_taken = true;
+                    s.add_code_edge(index, pc, target, CallEdge::Kind::address_taken);
+                }
+                if (d.rt == d.rs) {
+                    regs.value[d.rt] = target;
+                } else {
+                    regs.known[d.rt] = false;
+                }
+            } else {
+                regs.known[d.rt] = false;
+            }
+        } else if (width != 0) {
+            std::optional<std::uint32_t> address;
+            if (regs.known[d.rs]) {
+                address = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
+            } else if (d.rs == kRegGp && gp0 != 0) {
+                address = gp0 + static_cast<std::uint32_t>(d.simm);
+            }
+            if (address && s.options.collect_refs) {
+                const char* kind = data_ref_kind(*address, t_addr, s.image_end);
+                s.db.refs.push_back({record.addr, pc, *address, is_store_opcode(d.opcode), width, kind});
+                if (std::string_view(kind) == "mmio") record.mmio = true;
+            }
+            regs.forget(written);
+        } else if (d.opcode == kJal) {
+            record.leaf = false;
+            s.db.edges.push_back({record.addr, pc, d.jump_target, CallEdge::Kind::direct});
+            s.link(index, d.jump_target);
+            ++s.db.direct_edges;
+            regs.forget(written);
+        } else if (d.opcode == kSpecial && d.funct == kJalr) {
+            record.leaf = false;
+            regs.forget(written);
+        } else {
+            regs.forget(written);
+        }
+        written_so_far |= written;
+    }
+
+    record.arg_mask = static_cast<std::uint8_t>(arg_mask);
+    record.args = highest_bit_count(arg_mask);
+    record.confident = !record.partial && !backward;
+}
+
+}  // namespace
+
+void BuildState::link(std::size_t from, std::uint32_t target) {
+    callee_sets[from].insert(target);
+    auto it = start_index.find(target);
+    if (it != start_index.end()) caller_sets[it->second].insert(db.functions[from].addr);
+}
+
+void BuildState::add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind) {
+    db.edges.push_back({db.functions[from].addr, pc, target, kind});
+    link(from, target);
+}
+
+void pass_header_values(BuildState& s, const std::string& image) {
+    s.db.image = image;
+    s.db.load_address = s.exe.header.t_addr;
+    s.db.entry_point = s.exe.header.pc0;
+    s.db.initial_gp = s.exe.header.gp0;
+    s.db.image_size = s.exe.header.t_size;
+    s.image_end = image_end(s.exe);
+}
+
+std::vector<Function> discover_functions(BuildState& s) {
+    FunctionAnalyzer analyzer(s.exe);
+    analyzer.add_forced_entry(s.exe.header.pc0);
+    for (std::uint32_t seed : s.options.seeds) analyzer.add_forced_entry(seed);
+    // Only the functions of the discovery result are kept.
+    return analyzer.analyze().functions;
+}
+
+void pass_function_records(BuildState& s, const std::vector<Function>& functions) {
+    std::vector<FunctionRecord>& records = s.db.functions;
+    records.reserve(functions.size());
+    for (const Function& f : functions) {
+        FunctionRecord r;
+        r.addr = f.start;
+        r.end = f.end;
+        r.size = f.end > f.start ? f.end - f.start : 0;
+        r.instructions = r.size / 4;
+        r.name = fmt::format("func_{:08X}", f.start);
+        r.has_prologue = f.has_prologue;
+        r.has_epilogue = f.has_jr_ra;
+        r.is_data = f.is_likely_data;
+        r.alias_of = f.alias_of;
+        r.stack_frame = f.stack_frame;
+        records.push_back(std::move(r));
+    }
+    sort_functions_unique(records);
+
+    s.start_index.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) s.start_index.emplace(records[i].addr, i);
+    s.caller_sets.assign(records.size(), {});
+    s.callee_sets.assign(records.size(), {});
+}
+
+void pass_per_instruction(BuildState& s) {
+    for (std::size_t i = 0; i < s.db.functions.size(); ++i) {
+        FunctionRecord& record = s.db.functions[i];
+        if (record.is_data || record.size == 0) continue;
+        std::vector<DecodedInstruction> decoded = decode_record(s, record);
+        record.blocks = block_starts(record, decoded);
+        record.ends_jr_ra = std::any_of(decoded.begin(), decoded.end(),
+                                        [](const DecodedInstruction& d) { return d.is_return; });
+        walk_instructions(s, i, decoded);
+    }
+}
+
+void pass_bios_thunks(BuildState& s) {
+    for (FunctionRecord& record : s.db.functions) {
+        if (record.is_data || record.size < 12 || record.size > 32) continue;
+        std::uint32_t table = 0;
+        std::uint32_t number = 0;
+        int dispatch_reg = -1;
+        bool jump_found = false;
+        for (std::uint64_t pc = record.addr; pc < record.addr + 16ull && pc < record.end; pc += 4) {
+            const auto address = static_cast<std::uint32_t>(pc);
+            if (address < s.exe.header.t_addr || pc + 3 >= s.image_end) break;
+            const DecodedInstruction d = MipsDecoder::decode(s.exe.read_word(address).value_or(0), address);
+            if ((d.opcode == kAddiu || d.opcode == kOri) && d.rs == 0) {
+                if (d.imm16 == 0xA0 || d.imm16 == 0xB0 || d.imm16 == 0xC0) {
+                    table = d.imm16;
+                    dispatch_reg = d.rt;
+                } else if (d.rt == kRegT1) {
+                    number = d.imm16;
+                }
+            } else if (d.opcode == kSpecial && d.funct == kJr && static_cast<int>(d.rs) == dispatch_reg) {
+                jump_found = true;
+            }
+        }
+        if (table == 0 || !jump_found) continue;
+
+        const std::string_view bios_name = bios_call_name(table, number);
+        if (bios_name.empty()) {
+            record.bios_call = fmt::format("{:02X}:{:02X}", table, number);
+            record.name = fmt::format("bios_{:02X}_{:02X}", table, number);
+        } else {
+            record.bios_call = fmt::format("{:02X}:{:02X} {}", table, number, bios_name);
+            record.name = fmt::format("bios_{:02X}_{:02X}_{}", table, number, bios_name);
+        }
+        record.confidence = Confidence::verified;
+        record.confidence_reason = fmt::format("PSY-Q kernel dispatch thunk to {:02X}({:02X}h)", table, number);
+        record.prototype = fmt::format("/* kernel {:02X}({:02X}h) */ {}", table, number, record.name);
+    }
+}
+
+std::uint64_t reg_effect(const DecodedInstruction& d) {
+    std::uint32_t read = 0;
+    std::uint32_t written = 0;
+    const std::uint32_t rs = bit(d.rs);
+    const std::uint32_t rt = bit(d.rt);
+    const std::uint32_t rd = bit(d.rd);
+    switch (d.opcode) {
+    case kSpecial:
+        switch (d.funct) {
+        case 0: case 2: case 3: read = rt; written = rd; break;
+        case 4: case 6: case 7: read = rs | rt; written = rd; break;
+        case kJr: read = rs; break;
+        case kJalr: read = rs; written = rd; break;
+        case 16: case 18: written = rd; break;
+        case 17: case 19: read = rs; break;
+        case 24: case 25: case 26: case 27: read = rs | rt; break;
+        default:
+            if ((d.funct >= 32 && d.funct <= 39) || d.funct == 42 || d.funct == 43) {
+                read = rs | rt;
+                written = rd;
+            }
+            break;
+        }
+        break;
+    case kRegimm:
+        read = rs;
+        if (d.rt == 16 || d.rt == 17) written = bit(kRegRa);
+        break;
+    case kJ: break;
+    case kJal: written = bit(kRegRa); break;
+    case 4: case 5: read = rs | rt; break;
+    case 6: case 7: read = rs; break;
+    case 8: case 9: case 10: case 11: case 12: case 13: case 14: read = rs; written = rt; break;
+    case kLui: written = rt; break;
+    case kCop0:
+        if (d.rs == 0) written = rt;
+        else if (d.rs == 4) read = rt;
+        break;
+    case kCop2:
+        if (d.rs == 0 || d.rs == 2) written = rt;
+        else if (d.rs == 4 || d.rs == 6) read = rt;
+        break;
+    case kLb: case kLh: case kLw: case kLbu: case kLhu: read = rs; written = rt; break;
+    case kLwl: case kLwr: read = rs | rt; written = rt; break;
+    case kSb: case kSh: case kSwl: case kSw: case kSwr: read = rs | rt; break;
+    case kLwc2: case kSwc2: read = rs; break;
+    default: break;
+    }
+    return static_cast<std::uint64_t>(written) << 32 | read;
+}
+
+AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image, const Options& options,
+                             std::string& err) {
+    AnalysisDb db;
+    BuildState state{exe, options, db};
+    pass_header_values(state, image);       // 1
+    // Exact discovery (analyze_exact_entries with the roots [pc0, seeds...]) belongs in pass 3 and is
+    // not part of this build yet; refuse it rather than run the heuristic discovery in its place.
+    if (options.exact) {
+        err = "--exact is not available in this build yet";
+        return db;
+    }
+    pass_function_records(state, discover_functions(state));  // 2, 3, 4
+    pass_per_instruction(state);            // 5
+    pass_bios_thunks(state);                // 6
+
+    // Passes 7 to 14 go here, in this order, each over the same state: indirect sites and jump
+    // tables; pointer tables; reachability; degrees; symbols (the only pass that can fail: it sets
+    // err and the build returns at once); confidence and prototypes; counters; final order.
+    // Until the symbols pass exists a symbols file cannot be honoured, so asking for one fails.
+    if (!options.symbols.empty()) {
+        err = "reading a symbols file (--symbols) is not available in this build yet";
+        return db;
+    }
+    return db;
+}
+
+}  // namespace Quillfer::Analysis

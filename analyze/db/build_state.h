@@ -1,0 +1,55 @@
+// Working state of one build_analysis_db call, shared by its passes. Each pass is a function over
+// this state, called in a fixed order by build_analysis_db; none of it outlives the call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "analyze/db/analysis_db.h"
+
+namespace Quillfer {
+struct Function;
+}
+
+namespace Quillfer::Analysis {
+
+struct BuildState {
+    BuildState(const PS1Executable& image, const Options& build_options, AnalysisDb& database)
+        : exe(image), options(build_options), db(database) {}
+
+    const PS1Executable& exe;
+    const Options& options;
+    AnalysisDb& db;
+
+    // Exclusive end of every scan: the header's text end less the analysis guard.
+    std::uint32_t image_end = 0;
+    // A function start is exactly a key of this map (record addr -> index in db.functions).
+    std::unordered_map<std::uint32_t, std::size_t> start_index;
+    // Index-aligned with db.functions: distinct callers of each start, distinct targets of each record.
+    std::vector<std::unordered_set<std::uint32_t>> caller_sets;
+    std::vector<std::unordered_set<std::uint32_t>> callee_sets;
+
+    bool is_function_start(std::uint32_t address) const { return start_index.count(address) != 0; }
+
+    // Index of the record starting at address; only valid when is_function_start(address).
+    std::size_t index_of(std::uint32_t address) const { return start_index.at(address); }
+
+    // Records a code edge of record `from` for the degrees: the target always counts as a callee,
+    // and the caller counts for the target only when the target is a function start.
+    void link(std::size_t from, std::uint32_t target);
+
+    // Appends an edge {from record's addr, pc, target, kind} and links it.
+    void add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind);
+};
+
+// The first passes of the build, in their order.
+void pass_header_values(BuildState& state, const std::string& image);                    // 1
+std::vector<Function> discover_functions(BuildState& state);                             // 2, 3
+void pass_function_records(BuildState& state, const std::vector<Function>& functions);   // 4
+void pass_per_instruction(BuildState& state);                                            // 5
+void pass_bios_thunks(BuildState& state);                                                // 6
+
+}  // namespace Quillfer::Analysis
