@@ -1,35 +1,18 @@
-// Test helpers for the disc probe, the game refresh, the state file and the disc folder scan:
-// a scratch folder that cleans up after itself, the committed disc fixtures, and small file writers.
+// Test helpers for the disc probe, the game refresh, the state file and the disc folder scan: the
+// committed disc fixtures, cue sheets, and a file writer that makes the folders it needs.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace disc_test {
-
-// A fresh, empty folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A file of tests/fixtures/disc (e.g. "vm1.cue", "cases/not_iso.cue").
 std::filesystem::path fixture(std::string_view name);
 
 // Writes bytes to a file, creating its folders; fails the test when that is not possible.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
 
 // The UTF-8 text of a path, for the functions that take paths as text.
 std::string utf8(const std::filesystem::path& path);
