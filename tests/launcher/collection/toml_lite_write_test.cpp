@@ -1,0 +1,206 @@
+// The in-place key writer and the line writer: byte-exact results, line endings, and failures that
+// must leave the user's file as it was.
+#include "launcher/collection/toml_lite.h"
+
+#include <gtest/gtest.h>
+
+#include "scratch_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+TEST(SetKeys, ByteExactResults) {
+    struct Case {
+        const char* name;
+        const char* before;  // null: no file
+        const char* table;
+        Pairs pairs;
+        const char* after;
+    };
+    const Case kCases[] = {
+        {"missing file is created", nullptr, "video", {{"scale", "4"}, {"vsync", "true"}},
+         "[video]\nscale = 4\nvsync = true\n"},
+        {"empty file", "", "video", {{"scale", "4"}}, "[video]\nscale = 4\n"},
+        {"new section after a blank last line", "[audio]\nvolume = 50\n\n", "video", {{"scale", "4"}},
+         "[audio]\nvolume = 50\n\n[video]\nscale = 4\n"},
+        {"new section after a text line", "[audio]\nvolume = 50\n", "video", {{"scale", "4"}},
+         "[audio]\nvolume = 50\n\n[video]\nscale = 4\n"},
+        {"indentation kept, comment dropped", "[video]\n  scale = 2 # old\n", "video", {{"scale", "4"}},
+         "[video]\n  scale = 4\n"},
+        {"no blanks around =", "[audio]\nvolume=50\n", "audio", {{"volume", "80"}}, "[audio]\nvolume= 80\n"},
+        {"spacing before = kept", "[audio]\nvolume   =   50\n", "audio", {{"volume", "80"}},
+         "[audio]\nvolume   = 80\n"},
+        {"commented-out key is no match", "[audio]\n# volume = 50\n", "audio", {{"volume", "80"}},
+         "[audio]\n# volume = 50\nvolume = 80\n"},
+        {"only the first of a twice-set key", "[audio]\nvolume = 1\nvolume = 2\n", "audio", {{"volume", "3"}},
+         "[audio]\nvolume = 3\nvolume = 2\n"},
+        {"same key elsewhere untouched", "[video]\nscale = 2\n[audio]\nscale = 9\n", "audio", {{"scale", "5"}},
+         "[video]\nscale = 2\n[audio]\nscale = 5\n"},
+        {"new keys before the blank line, in order", "[video]\nscale = 2\n\n[audio]\nvolume = 5\n", "video",
+         {{"a", "1"}, {"b", "2"}}, "[video]\nscale = 2\na = 1\nb = 2\n\n[audio]\nvolume = 5\n"},
+        {"blanks in the brackets are not the header", "[ video ]\nscale = 2\n", "video", {{"scale", "4"}},
+         "[ video ]\nscale = 2\n\n[video]\nscale = 4\n"},
+        {"no pairs, section there", "# top\n[video]\nscale = 2\n", "video", {}, "# top\n[video]\nscale = 2\n"},
+        {"no pairs, section missing", "x = 1\n", "video", {}, "x = 1\n\n[video]\n"},
+        {"empty body", "[video]\n\n[audio]\n", "video", {{"scale", "4"}}, "[video]\nscale = 4\n\n[audio]\n"},
+        {"trailing blank lines stay last", "[video]\nscale = 2\n\n\n", "video", {{"b", "1"}},
+         "[video]\nscale = 2\nb = 1\n\n\n"},
+        {"a later pair sees an inserted key", "[video]\n", "video", {{"x", "1"}, {"x", "2"}}, "[video]\nx = 2\n"},
+        {"an array header ends the body", "[video]\na = 1\n[[pkg]]\nb = 2\n", "video", {{"b", "3"}},
+         "[video]\na = 1\nb = 3\n[[pkg]]\nb = 2\n"},
+        {"= inside the old value", "[disc]\npath = \"a=b\" # c\n", "disc", {{"path", "\"new\""}},
+         "[disc]\npath = \"new\"\n"},
+        {"comment after the header", "[video] # picture\nscale = 2\n", "video", {{"scale", "4"}},
+         "[video] # picture\nscale = 4\n"},
+        {"no final line end", "[video]\nscale = 2", "video", {{"scale", "4"}}, "[video]\nscale = 4\n"},
+        {"ini bare values", "[player1]\nUp=W\nDown=S\n", "player1", {{"Down", "K"}, {"Fire", "Space"}},
+         "[player1]\nUp=W\nDown= K\nFire = Space\n"},
+        {"dotted table", "[controller.mouse_camera]\nyaw = 1.0\n", "controller.mouse_camera", {{"yaw", "2.5"}},
+         "[controller.mouse_camera]\nyaw = 2.5\n"},
+        {"CR LF file stays CR LF", "[video]\r\nscale = 2\nother = 1\r\n", "video", {{"scale", "4"}, {"new", "1"}},
+         "[video]\r\nscale = 4\r\nother = 1\r\nnew = 1\r\n"},
+        {"LF first line decides", "[video]\nscale = 2\r\n", "video", {{"scale", "4"}}, "[video]\nscale = 4\n"},
+        {"values written as given", "[disc]\n", "disc", {{"path", "\"C:\\\\d\\\\x.cue\""}},
+         "[disc]\npath = \"C:\\\\d\\\\x.cue\"\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scratch::Dir dir;
+        fs::path file = dir / "settings.toml";
+        if (c.before) scratch::write_bytes(file, c.before);
+        EXPECT_TRUE(tl::set_keys(file, c.table, c.pairs));
+        EXPECT_EQ(scratch::read_bytes(file), c.after);
+        EXPECT_FALSE(fs::exists(dir / "settings.toml.tmp"));
+    }
+}
+
+TEST(SetKeys, WrittenValuesReadBack) {
+    scratch::Dir dir;
+    fs::path file = dir / "settings.toml";
+    scratch::write_bytes(file, "[disc]\npath = \"old\"\npath = \"later\"\n");
+    const std::string path = "C:\\Juegos\\Vexmoor \"1\"\\disco.cue";
+    ASSERT_TRUE(tl::set_keys(file, "disc", {{"path", tl::quote(path)}, {"slot", "2"}}));
+    tl::Doc doc = tl::read_toml(file);
+    // the reader keeps the later of two equal keys, and the writer changed only the first
+    EXPECT_EQ(tl::get_str(doc, "disc", "path", ""), "later");
+    EXPECT_EQ(tl::get_int(doc, "disc", "slot", 0), 2);
+    ASSERT_TRUE(tl::set_keys(dir / "new.toml", "disc", {{"path", tl::quote(path)}}));
+    EXPECT_EQ(tl::get_str(tl::read_toml(dir / "new.toml"), "disc", "path", ""), path);
+}
+
+TEST(SetKeys, FailsWithoutTouchingAnything) {
+    scratch::Dir dir;
+    // the file's place is taken by a folder: it exists but cannot be read
+    fs::create_directory(dir / "settings.toml");
+    EXPECT_FALSE(tl::set_keys(dir / "settings.toml", "video", {{"scale", "4"}}));
+    EXPECT_TRUE(fs::is_directory(dir / "settings.toml"));
+    EXPECT_FALSE(fs::exists(dir / "settings.toml.tmp"));
+
+    // the folder that should hold it is missing: nothing is created
+    EXPECT_FALSE(tl::set_keys(dir / "nope" / "settings.toml", "video", {{"scale", "4"}}));
+    EXPECT_FALSE(fs::exists(dir / "nope"));
+
+    // the temporary file's place is taken by a folder
+    fs::path file = dir / "game.toml";
+    scratch::write_bytes(file, "[video]\nscale = 2\n");
+    fs::create_directory(dir / "game.toml.tmp");
+    EXPECT_FALSE(tl::set_keys(file, "video", {{"scale", "4"}}));
+    EXPECT_EQ(scratch::read_bytes(file), "[video]\nscale = 2\n");
+    EXPECT_TRUE(fs::is_directory(dir / "game.toml.tmp"));
+}
+
+TEST(WriteLines, KeepsTheFilesLineEnding) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        const char* before;  // null: no file
+        V lines;
+        const char* after;
+    };
+    const Case kCases[] = {
+        {"new file", nullptr, {"a", "b"}, "a\nb\n"},
+        {"empty file", "", {"a"}, "a\n"},
+        {"LF file", "x\ny\n", {"a", "", "b"}, "a\n\nb\n"},
+        {"CR LF file", "x\r\ny\n", {"a", "b"}, "a\r\nb\r\n"},
+        {"first line a lone CR", "\r\n", {"a"}, "a\r\n"},
+        {"first line blank", "\ny\r\n", {"a"}, "a\n"},
+        {"no lines", "x\r\n", {}, ""},
+        {"bytes kept", nullptr, {"\xC3\xB1 = \"\\t\"", std::string("z\0z", 3)}, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scratch::Dir dir;
+        fs::path file = dir / "state.toml";
+        if (c.before) scratch::write_bytes(file, c.before);
+        EXPECT_TRUE(tl::write_lines(file, c.lines));
+        std::string expected = c.after ? c.after : "\xC3\xB1 = \"\\t\"\n" + std::string("z\0z\n", 4);
+        EXPECT_EQ(scratch::read_bytes(file), expected);
+        EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
+    }
+}
+
+TEST(WriteLines, ReadLinesRoundTripsCrLfFiles) {
+    scratch::Dir dir;
+    fs::path file = dir / "keybinds.ini";
+    const std::string bytes = "[player1]\r\nUp=W\r\n\r\nDown=S\r\n";
+    scratch::write_bytes(file, bytes);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(tl::read_lines(file, lines));
+    ASSERT_TRUE(tl::write_lines(file, lines));
+    EXPECT_EQ(scratch::read_bytes(file), bytes);
+}
+
+TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
+    const std::string kOld = "[mods]\nwidescreen = true\n";
+    const std::vector<std::string> kNew = {"[mods]", "widescreen = false"};
+    struct Case {
+        const char* name;
+        void (*arrange)(const scratch::Dir& dir);
+        bool tmp_folder_stays;
+    };
+    const Case kCases[] = {
+        // the temporary file cannot be created
+        {"tmp is a folder", [](const scratch::Dir& d) { fs::create_directory(d / "state.toml.tmp"); }, true},
+        {"tmp is a link", [](const scratch::Dir& d) { fs::create_symlink(d / "elsewhere", d / "state.toml.tmp"); },
+         false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scratch::Dir dir;
+        scratch::write_bytes(dir / "state.toml", kOld);
+        c.arrange(dir);
+        EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
+        EXPECT_EQ(scratch::read_bytes(dir / "state.toml"), kOld);
+        EXPECT_EQ(fs::is_directory(dir / "state.toml.tmp"), c.tmp_folder_stays);
+        EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    }
+
+    // the rename fails: the target's place is a folder holding something
+    scratch::Dir dir;
+    fs::create_directories(dir / "state.toml" / "inside");
+    EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
+    EXPECT_TRUE(fs::is_directory(dir / "state.toml" / "inside"));
+    EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
+
+    // the folder is missing
+    EXPECT_FALSE(tl::write_lines(dir / "missing" / "state.toml", kNew));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(WriteLines, ShortWriteIsAFailure) {
+    scratch::Dir dir;
+    fs::path file = dir / "state.toml";
+    scratch::write_bytes(file, "keep = 1\n");
+    std::vector<std::string> big(2000, std::string(60, 'x'));
+    {
+        scratch::FileSizeLimit limit(4096);  // the temporary file cannot grow past 4 KiB
+        EXPECT_FALSE(tl::write_lines(file, big));
+    }
+    EXPECT_EQ(scratch::read_bytes(file), "keep = 1\n");
+    EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
+    EXPECT_TRUE(tl::write_lines(file, big));
+}
+
+}  // namespace
