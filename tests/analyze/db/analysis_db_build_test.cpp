@@ -1,0 +1,426 @@
+// Passes 1-6 of the database build on small hand-assembled images with known function bounds, the
+// register-effect table, and whole builds of the fixture programs checked against their ELF symbols.
+#include "analyze/db/analysis_db.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "analyze/db/build_state.h"
+#include "analyze/exe/bios_call_names.h"
+#include "analyze/exe/function_analysis.h"
+#include "analyze/exe/mips_decoder.h"
+#include "tests/analyze/db/exe_builder.h"
+
+namespace Quillfer::Analysis {
+namespace {
+
+constexpr std::uint32_t kBase = 0x80010000;
+enum Reg : std::uint32_t { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, a3 = 7, t0 = 8, t1 = 9,
+                           t2 = 10, t3 = 11, s0 = 16, s1 = 17, gp = 28, sp = 29, fp = 30, ra = 31 };
+
+std::uint32_t itype(std::uint32_t op, std::uint32_t rs, std::uint32_t rt, std::int32_t imm) {
+    return op << 26 | rs << 21 | rt << 16 | (static_cast<std::uint32_t>(imm) & 0xFFFF);
+}
+std::uint32_t lui(std::uint32_t rt, std::uint32_t imm) { return itype(15, 0, rt, static_cast<std::int32_t>(imm)); }
+std::uint32_t addiu(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) { return itype(9, rs, rt, imm); }
+std::uint32_t ori(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) { return itype(13, rs, rt, imm); }
+std::uint32_t lw(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(35, base, rt, off); }
+std::uint32_t lbu(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(36, base, rt, off); }
+std::uint32_t sh(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(41, base, rt, off); }
+std::uint32_t sw(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(43, base, rt, off); }
+std::uint32_t beq(std::uint32_t rs, std::uint32_t rt, std::int32_t words) { return itype(4, rs, rt, words); }
+std::uint32_t jal(std::uint32_t target) { return 3u << 26 | ((target >> 2) & 0x3FFFFFF); }
+std::uint32_t j(std::uint32_t target) { return 2u << 26 | ((target >> 2) & 0x3FFFFFF); }
+std::uint32_t jr(std::uint32_t rs) { return rs << 21 | 8; }
+std::uint32_t jalr(std::uint32_t rd, std::uint32_t rs) { return rs << 21 | rd << 11 | 9; }
+std::uint32_t addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) { return rs << 21 | rt << 16 | rd << 11 | 33; }
+constexpr std::uint32_t kNop = 0;
+constexpr std::uint32_t kSyscall = 0x0000000C;
+constexpr std::uint32_t kBreak = 0x0000000D;
+constexpr std::uint32_t kGteCommand = 0x4A000000;
+constexpr std::uint32_t kUndefined = 0xFC000000;  // opcode 63
+constexpr std::uint32_t kJrRa = 0x03E00008;
+
+Function function(std::uint32_t start, std::uint32_t end) {
+    Function f;
+    f.start = start;
+    f.end = end;
+    f.size = end - start;
+    return f;
+}
+
+// Runs passes 1 and 4-6 with the given bounds in place of discovery, keeping the working state.
+struct Passes {
+    std::optional<PS1Executable> exe;
+    Options options;
+    AnalysisDb db;
+    std::unique_ptr<BuildState> state;
+
+    Passes(const std::vector<std::uint32_t>& words, const std::vector<Function>& functions,
+           Options build_options = {}, exe_builder::ImageSpec spec = {}) {
+        options = std::move(build_options);
+        exe = exe_builder::make_exe(words, spec);
+        if (!exe) throw std::runtime_error("test image does not load");
+        state = std::make_unique<BuildState>(*exe, options, db);
+        pass_header_values(*state, "test.exe");
+        pass_function_records(*state, functions);
+        pass_per_instruction(*state);
+        pass_bios_thunks(*state);
+    }
+    const FunctionRecord& at(std::uint32_t addr) const {
+        const FunctionRecord* f = db.find(addr);
+        if (f == nullptr) throw std::runtime_error("no record");
+        return *f;
+    }
+};
+
+TEST(BuildHeader, HeaderValuesAndRecordDefaults) {
+    Passes p({addiu(sp, sp, -8), kJrRa, addiu(sp, sp, 8), kNop}, {function(kBase, kBase + 12)}, {},
+             {.pc0 = kBase + 4, .gp0 = 0x80090000});
+    EXPECT_EQ(p.db.image, "test.exe");
+    EXPECT_EQ(p.db.load_address, kBase);
+    EXPECT_EQ(p.db.entry_point, kBase + 4);
+    EXPECT_EQ(p.db.initial_gp, 0x80090000u);
+    EXPECT_EQ(p.db.image_size, 16u);
+    const FunctionRecord& f = p.at(kBase);
+    EXPECT_EQ(f.name, "func_80010000");
+    EXPECT_EQ(f.size, 12u);
+    EXPECT_EQ(f.instructions, 3u);
+    EXPECT_EQ(f.confidence, Confidence::low);
+    EXPECT_TRUE(f.confidence_reason.empty());
+    EXPECT_TRUE(f.prototype.empty());
+    EXPECT_TRUE(f.ends_jr_ra);
+    EXPECT_TRUE(f.leaf);
+    EXPECT_TRUE(f.confident);
+    EXPECT_EQ(p.db.total_instructions, 3u);
+}
+
+TEST(BuildRecords, DuplicateStartsCollapseAndBoundsCopied) {
+    Function a = function(kBase + 8, kBase + 16);
+    a.has_prologue = true;
+    a.has_jr_ra = true;
+    a.stack_frame = 24;
+    a.alias_of = 0;
+    Function data = function(kBase, kBase + 8);
+    data.is_likely_data = true;
+    Function empty = function(kBase + 16, kBase + 16);
+    Passes p(std::vector<std::uint32_t>(6, kNop), {a, data, a, empty});
+    ASSERT_EQ(p.db.functions.size(), 3u);
+    EXPECT_EQ(p.db.functions[0].addr, kBase);
+    EXPECT_TRUE(p.db.functions[0].is_data);
+    EXPECT_TRUE(p.db.functions[1].has_prologue);
+    EXPECT_TRUE(p.db.functions[1].has_epilogue);
+    EXPECT_EQ(p.db.functions[1].stack_frame, 24);
+    // data and size-0 records keep their defaults and get no blocks
+    for (std::uint32_t addr : {kBase, kBase + 16}) {
+        SCOPED_TRACE(addr);
+        const FunctionRecord& f = p.at(addr);
+        EXPECT_TRUE(f.leaf);
+        EXPECT_TRUE(f.confident);
+        EXPECT_TRUE(f.blocks.empty());
+        EXPECT_FALSE(f.ends_jr_ra);
+    }
+    EXPECT_EQ(p.state->start_index.size(), 3u);
+    EXPECT_EQ(p.db.total_instructions, 2u);  // only the code record is walked
+}
+
+TEST(BuildRefs, ConstantsFormAddressesAndAccesses) {
+    // lui/addiu then a load through the result; a lui to $zero, an ori and a gp load without gp0 form
+    // nothing.
+    const std::vector<std::uint32_t> words = {
+        lui(a0, 0x8001), addiu(a0, a0, 0x1234), lw(v0, 8, a0),  // 0x80010000..08
+        lui(zero, 0x8001), addiu(a0, zero, 4),                  // 0c, 10
+        lui(a1, 0x8001), ori(a1, a1, 0x1234), lw(v1, 0, a1),   // 14..1c
+        lw(t0, 16, gp),                                        // 20
+        kJrRa, kNop,
+    };
+    Passes p(words, {function(kBase, kBase + 4 * words.size())});
+    ASSERT_EQ(p.db.refs.size(), 2u);
+    const DataRef& constant = p.db.refs[0];
+    EXPECT_EQ(constant.pc, kBase + 4);
+    EXPECT_EQ(constant.target, 0x80011234u);
+    EXPECT_EQ(constant.width, 0);
+    EXPECT_EQ(constant.kind, "addr");
+    EXPECT_FALSE(constant.write);
+    const DataRef& load = p.db.refs[1];
+    EXPECT_EQ(load.pc, kBase + 8);
+    EXPECT_EQ(load.target, 0x8001123Cu);
+    EXPECT_EQ(load.width, 4);
+    EXPECT_EQ(load.kind, "ram");
+    EXPECT_EQ(load.func, kBase);
+}
+
+TEST(BuildRefs, GlobalPointerUsesHeaderValueEvenAfterChange) {
+    const std::vector<std::uint32_t> words = {addiu(gp, gp, 0x100), sh(a0, -4, gp), kJrRa, kNop};
+    Passes p(words, {function(kBase, kBase + 16)}, {}, {.gp0 = 0x80090000});
+    ASSERT_EQ(p.db.refs.size(), 1u);
+    EXPECT_EQ(p.db.refs[0].target, 0x8008FFFCu);
+    EXPECT_TRUE(p.db.refs[0].write);
+    EXPECT_EQ(p.db.refs[0].width, 2);
+    EXPECT_TRUE(p.at(kBase).uses_gp);
+}
+
+TEST(BuildRefs, KindsByPhysicalAddress) {
+    struct Case {
+        const char* name;
+        std::uint32_t target;
+        const char* kind;
+    };
+    constexpr std::uint32_t kCaseCount = 10;
+    // code: one lui/lbu pair per case, then jr $ra and its delay slot; then four guard words
+    constexpr std::uint32_t kGuardStart = kBase + 4 * (2 * kCaseCount + 2);
+    const Case kCases[kCaseCount] = {
+        {"scratchpad end", 0x1F800FFF, "other"},  {"first hardware register", 0x1F801000, "mmio"},
+        {"last hardware register", 0x1F802FFF, "mmio"}, {"past the registers", 0x1F803000, "other"},
+        {"registers through KSEG1", 0xBF801070, "mmio"}, {"main memory", 0x80100000, "ram"},
+        {"uncached main memory", 0xA0100000, "ram"},     {"inside the image", kBase + 4, "image"},
+        {"in the guard", kGuardStart + 4, "ram"},        {"above 8 MiB", 0x80800000, "other"},
+    };
+    std::vector<std::uint32_t> words;
+    for (const Case& c : kCases) {
+        // lbu's offset is signed, so the upper half is rounded for it
+        words.push_back(lui(at, (c.target + 0x8000) >> 16));
+        words.push_back(lbu(v0, static_cast<std::int16_t>(c.target & 0xFFFF), at));
+    }
+    words.insert(words.end(), {kJrRa, kNop, kNop, kNop, kNop, kNop});
+    Passes p(words, {function(kBase, kGuardStart)}, {}, {.guard = 16});
+    ASSERT_EQ(p.db.refs.size(), kCaseCount);
+    for (std::size_t i = 0; i < kCaseCount; ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        EXPECT_EQ(p.db.refs[i].target, kCases[i].target);
+        EXPECT_EQ(p.db.refs[i].kind, kCases[i].kind);
+        EXPECT_EQ(p.db.refs[i].width, 1);
+    }
+    EXPECT_TRUE(p.at(kBase).mmio);
+}
+
+TEST(BuildEdges, CallsAndAddressConstants) {
+    // f0 calls f1 and a non-start, takes f2's address; f2's start is also formed with collect_refs off.
+    const std::uint32_t f1 = kBase + 0x20, f2 = kBase + 0x28;
+    std::vector<std::uint32_t> words = {
+        jal(f1), kNop,                                  // 00
+        jal(f1 + 4), kNop,                              // 08: inside f1, no start
+        lui(a0, 0x8001), addiu(a0, a0, 0x28),           // 10: f2's address
+        kJrRa, kNop,                                    // 18
+        kJrRa, kNop,                                    // 20: f1
+        kJrRa, kNop,                                    // 28: f2
+    };
+    for (bool collect : {true, false}) {
+        SCOPED_TRACE(collect ? "collecting refs" : "no refs");
+        Options options;
+        options.collect_refs = collect;
+        Passes p(words, {function(kBase, kBase + 0x20), function(f1, f1 + 8), function(f2, f2 + 8)}, options);
+        ASSERT_EQ(p.db.edges.size(), 3u);
+        EXPECT_EQ(p.db.direct_edges, 2u);
+        EXPECT_EQ(p.db.edges[0].kind, CallEdge::Kind::direct);
+        EXPECT_EQ(p.db.edges[0].to, f1);
+        EXPECT_EQ(p.db.edges[1].to, f1 + 4);
+        EXPECT_EQ(p.db.edges[2].kind, CallEdge::Kind::address_taken);
+        EXPECT_EQ(p.db.edges[2].pc, kBase + 0x14);
+        EXPECT_EQ(p.db.edges[2].to, f2);
+        EXPECT_TRUE(p.at(f2).address_taken);
+        EXPECT_FALSE(p.at(f1).address_taken);
+        EXPECT_FALSE(p.at(kBase).leaf);
+        EXPECT_EQ(p.db.refs.size(), collect ? 1u : 0u);
+        // callees count every target; callers only arrive at function starts
+        EXPECT_EQ(p.state->callee_sets[0].size(), 3u);
+        EXPECT_EQ(p.state->caller_sets[1].size(), 1u);
+        EXPECT_EQ(p.state->caller_sets[2].size(), 1u);
+        EXPECT_EQ(p.state->caller_sets[0].size(), 0u);
+    }
+}
+
+TEST(BuildWalk, KnownConstantsEndAtBlockStarts) {
+    // The addiu sits at a branch target: its $a0 may come from either path, so nothing is formed.
+    const std::vector<std::uint32_t> words = {lui(a0, 0x8001), beq(a1, zero, 1), kNop, addiu(a0, a0, 0x10),
+                                              kJrRa, kNop};
+    Passes p(words, {function(kBase, kBase + 24)});
+    EXPECT_TRUE(p.db.refs.empty());
+    const std::vector<std::uint32_t> blocks = {kBase, kBase + 12};
+    EXPECT_EQ(p.at(kBase).blocks, blocks);
+}
+
+TEST(BuildWalk, BlockStarts) {
+    const std::vector<std::uint32_t> words = {
+        beq(a0, zero, 3), kNop,       // 00: target 0x10, fall-through 0x08
+        j(kBase + 0x18), kNop,        // 08: target 0x18, next 0x10
+        jal(0x80020000), kNop,        // 10: next 0x18
+        beq(a0, zero, 100), kNop,     // 18: target outside; next 0x20
+        jalr(ra, t0), kNop,           // 20: next 0x28 is the end: no block
+    };
+    Passes p(words, {function(kBase, kBase + 0x28)});
+    const std::vector<std::uint32_t> expected = {kBase, kBase + 0x08, kBase + 0x10, kBase + 0x18, kBase + 0x20};
+    EXPECT_EQ(p.at(kBase).blocks, expected);
+    EXPECT_FALSE(p.at(kBase).ends_jr_ra);
+}
+
+TEST(BuildWalk, FunctionFacts) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> body;
+        void (*check)(const FunctionRecord&);
+    };
+    const Case kCases[] = {
+        {"reads only $a2", {addu(v0, a2, zero), kJrRa, kNop},
+         [](const FunctionRecord& f) {
+             EXPECT_EQ(f.arg_mask, 4);
+             EXPECT_EQ(f.args, 3);
+             EXPECT_TRUE(f.returns_v0);
+             EXPECT_FALSE(f.returns_v1);
+         }},
+        {"reads $a0 before writing it", {addiu(a0, a0, 4), addu(a1, zero, zero), addu(v1, a1, zero), kJrRa, kNop},
+         [](const FunctionRecord& f) {
+             EXPECT_EQ(f.arg_mask, 1);
+             EXPECT_EQ(f.args, 1);
+             EXPECT_TRUE(f.returns_v1);
+         }},
+        {"saved registers", {addiu(sp, sp, -32), sw(s0, 16, sp), sw(fp, 20, sp), sw(ra, 24, sp), sw(a0, 28, sp),
+                             sw(s1, 0, a0), kJrRa, kNop},
+         [](const FunctionRecord& f) {
+             EXPECT_EQ(f.saved, (1u << s0) | (1u << fp) | (1u << ra));
+             EXPECT_TRUE(f.leaf);
+         }},
+        {"branch to itself", {beq(zero, zero, -1), kNop, kJrRa, kNop},
+         [](const FunctionRecord& f) {
+             EXPECT_FALSE(f.confident);
+             EXPECT_FALSE(f.partial);
+         }},
+        {"forward branch", {beq(a0, zero, 1), kNop, kJrRa, kNop},
+         [](const FunctionRecord& f) { EXPECT_TRUE(f.confident); }},
+        {"gte, syscall, break, jalr", {kGteCommand, kSyscall, kBreak, jalr(ra, t0), kNop, kJrRa, kNop},
+         [](const FunctionRecord& f) {
+             EXPECT_TRUE(f.gte);
+             EXPECT_TRUE(f.syscall);
+             EXPECT_TRUE(f.uses_break);
+             EXPECT_FALSE(f.leaf);
+             EXPECT_FALSE(f.uses_gp);
+         }},
+        {"gte load is not gte use", {itype(50, a0, 0, 0), kJrRa, kNop},
+         [](const FunctionRecord& f) { EXPECT_FALSE(f.gte); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Passes p(c.body, {function(kBase, kBase + 4 * static_cast<std::uint32_t>(c.body.size()))});
+        c.check(p.at(kBase));
+    }
+}
+
+TEST(BuildWalk, UndecodableWordsKeepFirst64AndCountAll) {
+    std::vector<std::uint32_t> words(100, kUndefined);
+    words.insert(words.end(), {kJrRa, kNop});
+    Passes p(words, {function(kBase, kBase + 4 * 102)});
+    const FunctionRecord& f = p.at(kBase);
+    EXPECT_TRUE(f.partial);
+    EXPECT_FALSE(f.confident);
+    ASSERT_EQ(f.undecoded.size(), 64u);
+    EXPECT_EQ(f.undecoded.front(), kBase);
+    EXPECT_EQ(f.undecoded.back(), kBase + 4 * 63);
+    EXPECT_EQ(p.db.undecoded_words, 100u);
+}
+
+TEST(BuildWalk, WalkStopsAtImageEndAndGuard) {
+    // The record claims more than the image holds; the guard's words are never decoded.
+    const std::vector<std::uint32_t> words = {kNop, kJrRa, kNop, kUndefined, kUndefined};
+    Passes p(words, {function(kBase, kBase + 0x100)}, {}, {.guard = 8});
+    EXPECT_EQ(p.db.total_instructions, 3u);
+    EXPECT_FALSE(p.at(kBase).partial);
+}
+
+TEST(BuildBiosThunks, PackedDispatchIsNamed) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> body;
+        std::uint32_t record_bytes;
+        const char* bios_call;  // nullptr: no thunk
+        const char* function_name;
+    };
+    const std::string b017(bios_call_name(0xB0, 0x17));
+    ASSERT_FALSE(b017.empty());
+    const std::string b017_call = "B0:17 " + b017;
+    const std::string b017_name = "bios_B0_17_" + b017;
+    const Case kCases[] = {
+        {"number in the delay slot", {addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17)}, 12,
+         b017_call.c_str(), b017_name.c_str()},
+        {"number first, ori table", {ori(t1, zero, 0x17), ori(t2, zero, 0xB0), jr(t2), kNop}, 16,
+         b017_call.c_str(), b017_name.c_str()},
+        {"unnamed number", {addiu(t2, zero, 0xA0), jr(t2), addiu(t1, zero, 0x57)}, 12, "A0:57", "bios_A0_57"},
+        {"same words in a 36-byte record", {addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17), kNop, kNop, kNop,
+                                            kNop, kNop, kNop}, 36, nullptr, "func_80010000"},
+        {"jump before the table is set", {jr(t2), addiu(t2, zero, 0xB0), addiu(t1, zero, 0x17)}, 12, nullptr,
+         "func_80010000"},
+        {"jump through another register", {addiu(t2, zero, 0xB0), jr(t3), addiu(t1, zero, 0x17)}, 12,
+         nullptr, "func_80010000"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Passes p(c.body, {function(kBase, kBase + c.record_bytes)});
+        const FunctionRecord& f = p.at(kBase);
+        EXPECT_EQ(f.name, c.function_name);
+        if (c.bios_call == nullptr) {
+            EXPECT_TRUE(f.bios_call.empty());
+            EXPECT_EQ(f.confidence, Confidence::low);
+            continue;
+        }
+        EXPECT_EQ(f.bios_call, c.bios_call);
+        EXPECT_EQ(f.confidence, Confidence::verified);
+        const std::string table = std::string(c.bios_call).substr(0, 2);
+        const std::string number = std::string(c.bios_call).substr(3, 2);
+        EXPECT_EQ(f.confidence_reason, "PSY-Q kernel dispatch thunk to " + table + "(" + number + "h)");
+        EXPECT_EQ(f.prototype, "/* kernel " + table + "(" + number + "h) */ " + c.function_name);
+    }
+}
+
+TEST(RegEffect, ReadAndWrittenMasks) {
+    auto mask = [](std::initializer_list<std::uint32_t> regs) {
+        std::uint32_t m = 0;
+        for (std::uint32_t r : regs) m |= 1u << r;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t word;
+        std::uint32_t read;
+        std::uint32_t written;
+    };
+    const Case kCases[] = {
+        {"sll reads rt only", 0x00042080 /* sll a0,a0,2 */, mask({a0}), mask({a0})},
+        {"sllv reads both", 0x00A42004 /* sllv a0,a0,a1 */, mask({a0, a1}), mask({a0})},
+        {"jr", jr(t0), mask({t0}), 0},
+        {"jalr writes rd", jalr(ra, t0), mask({t0}), mask({ra})},
+        {"mfhi", 0x00001010 /* mfhi v0 */, 0, mask({v0})},
+        {"mtlo", 0x00800013 /* mtlo a0 */, mask({a0}), 0},
+        {"mult", 0x00850018, mask({a0, a1}), 0},
+        {"addu to $zero writes nothing", addu(zero, a0, a1), mask({a0, a1}), 0},
+        {"syscall", kSyscall, 0, 0},
+        {"bltzal writes $ra", itype(1, a0, 16, 1), mask({a0}), mask({ra})},
+        {"bgez", itype(1, a0, 1, 1), mask({a0}), 0},
+        {"j", j(kBase), 0, 0},
+        {"jal", jal(kBase), 0, mask({ra})},
+        {"beq", beq(a0, a1, 1), mask({a0, a1}), 0},
+        {"blez", itype(6, a0, 0, 1), mask({a0}), 0},
+        {"ori", ori(a0, a1, 1), mask({a1}), mask({a0})},
+        {"lui", lui(a0, 1), 0, mask({a0})},
+        {"mfc0", 0x40026000 /* mfc0 v0,$12 */, 0, mask({v0})},
+        {"mtc0", 0x40826000, mask({v0}), 0},
+        {"rfe", 0x42000010, 0, 0},
+        {"cfc2", 0x48420000 | (1u << 11), 0, mask({v0})},
+        {"ctc2", 0x48C20000, mask({v0}), 0},
+        {"gte command", kGteCommand, 0, 0},
+        {"lw", lw(v0, 4, a0), mask({a0}), mask({v0})},
+        {"lwl reads its target", itype(34, a0, v0, 0), mask({a0, v0}), mask({v0})},
+        {"sw", sw(v0, 4, a0), mask({a0, v0}), 0},
+        {"lwc2", itype(50, a0, 5, 0), mask({a0}), 0},
+        {"undefined opcode", kUndefined, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t effect = reg_effect(MipsDecoder::decode(c.word, kBase));
+        EXPECT_EQ(static_cast<std::uint32_t>(effect), c.read);
+        EXPECT_EQ(static_cast<std::uint32_t>(effect >> 32), c.written);
+    }
+}
+
+}  // namespace
+}  // namespace Quillfer::Analysis
