@@ -1,7 +1,135 @@
-// Program entry of quillfer-analyze. The command line is not built yet: say so and fail.
+// Program entry of quillfer-analyze: read the command line, load the image, build the analysis
+// database, print the console report, then run each requested writer in a fixed order.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
-int main() {
-    std::fputs("error: quillfer-analyze is not built yet\n", stderr);
+#include <fmt/format.h>
+
+#include "analyze/db/analysis_db.h"
+#include "analyze/exe/ps1_exe_parser.h"
+#include "analyze/platform/stdout_mute.h"
+#include "analyze/report/command_line.h"
+#include "analyze/report/console_report.h"
+
+namespace {
+
+using Quillfer::Analysis::AnalysisDb;
+
+void write_text(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int fail(const std::string& message) {
+    write_text(stderr, "error: " + message + "\n");
     return 1;
+}
+
+// Buffered output fails only when flushed, so this flushes before it asks.
+bool stdout_failed() {
+    std::cout.flush();
+    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !std::cout;
+}
+
+constexpr const char* kStdoutFailure = "cannot write to standard output";
+
+// The writer behind an option that this build does not include yet: fail rather than pretend.
+bool not_built(const char* option, std::string& message) {
+    message = std::string(option) + " is not available in this build yet";
+    return false;
+}
+
+int run(RunSettings& s) {
+    std::string message;
+    if (s.no_refs) s.options.collect_refs = false;
+
+    std::optional<Quillfer::PS1Executable> exe = Quillfer::PS1ExeParser::parse_file(s.input, message);
+    if (!exe) return fail(message);
+    // A warning left beside a successful parse (entry point outside the text) is not an error.
+    message.clear();
+
+    std::vector<std::uint32_t>& seeds = s.options.seeds;
+    std::sort(seeds.begin(), seeds.end());
+    seeds.erase(std::unique(seeds.begin(), seeds.end()), seeds.end());
+
+    const std::string image_name = std::filesystem::path(s.input).filename().string();
+    if (!s.quiet) {
+        std::string line = fmt::format("Analyzing {} ({} bytes at 0x{:08X})", image_name, exe->header.t_size,
+                                       exe->header.t_addr);
+        if (!seeds.empty()) line += fmt::format(" with {} seed(s)", seeds.size());
+        write_text(stdout, line + "\n");
+    }
+
+    AnalysisDb db;
+    {
+        StdoutMute mute(s.quiet);
+        db = Quillfer::Analysis::build_analysis_db(*exe, image_name, s.options, message);
+    }
+    if (!message.empty()) return fail(message);
+
+    if (!s.quiet) Quillfer::Analysis::print_report(db, s.top);
+    if (stdout_failed()) return fail(kStdoutFailure);
+
+    auto wrote = [](const std::string& text) { write_text(stdout, "  wrote " + text + "\n"); };
+
+    if (!s.out_dir.empty()) {
+        if (!not_built("--out", message)) return fail(message);
+        wrote(s.out_dir + "/analysis.json, edges.json, indirect.json" + (s.no_refs ? "" : ", refs.json"));
+    }
+    if (s.emit_symbols) {
+        if (s.options.symbols.empty()) return fail("--emit-symbols requires --symbols <path>");
+        if (!not_built("--emit-symbols", message)) return fail(message);
+    }
+    if (!s.symbol_addrs_path.empty()) {
+        if (!not_built("--emit-symbol-addrs", message)) return fail(message);
+        wrote(s.symbol_addrs_path);
+    }
+    if (!s.ghidra_path.empty()) {
+        if (!not_built("--emit-ghidra", message)) return fail(message);
+        wrote(s.ghidra_path);
+    }
+    if (!s.tsv_path.empty()) {
+        if (!not_built("--emit-tsv", message)) return fail(message);
+        wrote(s.tsv_path);
+    }
+    if (!s.disasm_path.empty()) {
+        if (!not_built("--disasm", message)) return fail(message);
+        wrote(s.disasm_path);
+    }
+    if (s.scan_widescreen) {
+        // Scan, report unless quiet, then widescreen_sites.json under --out and the TOML block.
+        if (!not_built("--scan-widescreen", message)) return fail(message);
+    }
+    if (!s.diff_path.empty()) {
+        if (!not_built("--diff", message)) return fail(message);
+    }
+    if (stdout_failed()) return fail(kStdoutFailure);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    CommandLineResult command_line = parse_command_line(args);
+    if (!command_line.run) {
+        write_text(stdout, command_line.stdout_text);
+        write_text(stderr, command_line.stderr_text);
+        if (stdout_failed()) return fail(kStdoutFailure);
+        return command_line.exit_code;
+    }
+    try {
+        return run(command_line.settings);
+    } catch (const std::system_error&) {
+        // {fmt}'s console printing throws when standard output cannot be written (a full disc, a
+        // closed pipe); that is this program's failure to report, not a crash.
+        return fail(kStdoutFailure);
+    }
 }
