@@ -108,7 +108,9 @@ constexpr std::array<PrimaryOp, 64> kPrimaryOps = [] {
 }();
 static_assert(kPrimaryOps.size() == 64, "one row per 6-bit primary opcode");
 
-constexpr GroupOp r_op(const char* mnemonic, std::uint16_t flags) { return {mnemonic, Format::r_type, flags}; }
+constexpr GroupOp r_op(const char* mnemonic, std::uint16_t flags) {
+    return {mnemonic, Format::r_type, flags};
+}
 
 // SPECIAL function codes, bits 5..3 down, bits 2..0 across:
 //   0  SLL   -      SRL   SRA    SLLV     -      SRLV  SRAV
