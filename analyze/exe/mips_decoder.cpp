@@ -23,6 +23,7 @@ enum Flag : std::uint16_t {
     kBreak = 1u << 6,
     kDelaySlot = 1u << 7,
     kReturnViaRa = 1u << 8,  // is_return when the jump goes through rs = 31
+    kNop = 1u << 9,          // in no table row: only the word 0 has it
 };
 
 constexpr std::uint16_t kBranchFlags = kBranch | kDelaySlot;
@@ -203,6 +204,15 @@ static_assert(kRegisterNames.size() == 32, "one name per general register");
 
 constexpr std::uint8_t kRaRegister = 31;
 
+// The flags of a record as one mask; kReturnViaRa is kept only when rs really is $ra.
+std::uint16_t classify(const DecodedInstruction& in) {
+    if (in.format == Format::invalid) return 0;
+    if (in.word == 0) return kNop;
+    const std::uint16_t flags =
+        in.opcode == 0 ? kSpecialOps[in.funct & 0x3F].flags : kPrimaryOps[in.opcode & 0x3F].flags;
+    return in.rs == kRaRegister ? flags : static_cast<std::uint16_t>(flags & ~kReturnViaRa);
+}
+
 void apply(DecodedInstruction& instruction, const GroupOp& op) {
     instruction.format = op.format;
     instruction.mnemonic = op.mnemonic;
@@ -265,25 +275,17 @@ const char* MipsDecoder::get_mnemonic(const DecodedInstruction& instruction) {
 }
 
 void MipsDecoder::set_classification_flags(DecodedInstruction& instruction) {
-    DecodedInstruction& in = instruction;
-    in.is_branch = in.is_jump = in.is_load = in.is_store = in.is_alu = false;
-    in.is_nop = in.is_syscall = in.is_break = in.is_return = in.has_delay_slot = false;
-    if (in.format == Format::invalid) return;
-    if (in.word == 0) {
-        in.is_nop = true;
-        return;
-    }
-    const std::uint16_t flags =
-        in.opcode == 0 ? kSpecialOps[in.funct & 0x3F].flags : kPrimaryOps[in.opcode & 0x3F].flags;
-    in.is_branch = (flags & kBranch) != 0;
-    in.is_jump = (flags & kJump) != 0;
-    in.is_load = (flags & kLoad) != 0;
-    in.is_store = (flags & kStore) != 0;
-    in.is_alu = (flags & kAlu) != 0;
-    in.is_syscall = (flags & kSyscall) != 0;
-    in.is_break = (flags & kBreak) != 0;
-    in.has_delay_slot = (flags & kDelaySlot) != 0;
-    in.is_return = (flags & kReturnViaRa) != 0 && in.rs == kRaRegister;
+    const std::uint16_t flags = classify(instruction);
+    instruction.is_branch = (flags & kBranch) != 0;
+    instruction.is_jump = (flags & kJump) != 0;
+    instruction.is_load = (flags & kLoad) != 0;
+    instruction.is_store = (flags & kStore) != 0;
+    instruction.is_alu = (flags & kAlu) != 0;
+    instruction.is_nop = (flags & kNop) != 0;
+    instruction.is_syscall = (flags & kSyscall) != 0;
+    instruction.is_break = (flags & kBreak) != 0;
+    instruction.is_return = (flags & kReturnViaRa) != 0;
+    instruction.has_delay_slot = (flags & kDelaySlot) != 0;
 }
 
 void MipsDecoder::decode_special(DecodedInstruction& instruction) {
