@@ -23,7 +23,7 @@ constexpr std::size_t kSectorBytes = 2048;
 constexpr uint32_t kVolumeDescriptorSector = 16;
 constexpr uint32_t kMaxRootSectors = 16;
 constexpr std::size_t kRecordFixedBytes = 33;  // a directory record up to its name
-constexpr std::size_t kMinRecordBytes = 34;     // the fixed part and at least one name byte
+constexpr std::size_t kMinRecordBytes = 34;    // the fixed part and at least one name byte
 
 struct Track {
     fs::path file;
@@ -97,7 +97,8 @@ CueSheet read_cue(std::istream& in) {
             if (!cue.bin_name.empty()) continue;
             const std::size_t first = line.find('"');
             const std::size_t last = line.rfind('"');
-            if (first != std::string::npos && last != first) cue.bin_name = line.substr(first + 1, last - first - 1);
+            if (first != std::string::npos && last != first)
+                cue.bin_name = line.substr(first + 1, last - first - 1);
         } else if (word.starts_with("TRACK ") && !track_taken) {
             set_layout(upper, cue.track);
             track_taken = true;

@@ -28,7 +28,8 @@ std::string utf8(const fs::path& path) {
 }
 
 std::string cue_text(std::string_view bin, std::string_view mode) {
-    return "FILE \"" + std::string(bin) + "\" BINARY\n  TRACK 01 " + std::string(mode) + "\n    INDEX 01 00:00:00\n";
+    return "FILE \"" + std::string(bin) + "\" BINARY\n  TRACK 01 " + std::string(mode) +
+           "\n    INDEX 01 00:00:00\n";
 }
 
 }  // namespace disc_test

@@ -88,26 +88,38 @@ TEST_F(DiscProbeTest, CueSheetRules) {
         Expect expect;
     };
     const Case kCases[] = {
-        {"lower-case keywords after tabs", "\tfile \"" + vm3 + "\" binary\n\t\ttrack 01 mode2/2352\n",
+        {"lower-case keywords after tabs",
+         "\tfile \"" + vm3 + "\" binary\n\t\ttrack 01 mode2/2352\n",
          {true, kVm3Serial, ""}},
-        {"no TRACK line reads raw 2352-byte sectors at 24", "FILE \"" + vm3 + "\" BINARY\n", {true, kVm3Serial, ""}},
-        {"no TRACK line on a plain image finds no volume", "FILE \"" + vm1 + "\" BINARY\n",
+        {"no TRACK line reads raw 2352-byte sectors at 24",
+         "FILE \"" + vm3 + "\" BINARY\n",
+         {true, kVm3Serial, ""}},
+        {"no TRACK line on a plain image finds no volume",
+         "FILE \"" + vm1 + "\" BINARY\n",
          {true, "", "no es un disco ISO9660 de PS1"}},
-        {"track mode that does not match the image", cue_text(vm3, "MODE1/2048"),
+        {"track mode that does not match the image",
+         cue_text(vm3, "MODE1/2048"),
          {true, "", "no es un disco ISO9660 de PS1"}},
-        {"FILE followed by a tab is no FILE line", "FILE\t\"" + vm1 + "\" BINARY\nTRACK 01 MODE1/2048\n",
+        {"FILE followed by a tab is no FILE line",
+         "FILE\t\"" + vm1 + "\" BINARY\nTRACK 01 MODE1/2048\n",
          {false, "", "el .cue no nombra un .bin"}},
         {"first FILE and first TRACK decide",
          "FILE \"" + vm2b + "\" BINARY\n  TRACK 01 MODE2/2352\n  TRACK 02 MODE1/2048\nFILE \"" + vm1 +
              "\" BINARY\n  TRACK 03 AUDIO\n",
          {true, kVm2Disc2Serial, ""}},
         {"a second data file is never opened",
-         cue_text(vm1, "MODE1/2048") + "FILE \"missing.bin\" BINARY\n  TRACK 02 AUDIO\n", {true, kVm1Serial, ""}},
+         cue_text(vm1, "MODE1/2048") + "FILE \"missing.bin\" BINARY\n  TRACK 02 AUDIO\n",
+         {true, kVm1Serial, ""}},
         {"unquoted FILE line skipped, a later quoted one taken",
-         "FILE " + vm1 + " BINARY\nFILE \"" + vm1 + "\" BINARY\nTRACK 01 MODE1/2048\n", {true, kVm1Serial, ""}},
-        {"CR LF line ends", "FILE \"" + vm1 + "\" BINARY\r\n  TRACK 01 MODE1/2048\r\n", {true, kVm1Serial, ""}},
+         "FILE " + vm1 + " BINARY\nFILE \"" + vm1 + "\" BINARY\nTRACK 01 MODE1/2048\n",
+         {true, kVm1Serial, ""}},
+        {"CR LF line ends",
+         "FILE \"" + vm1 + "\" BINARY\r\n  TRACK 01 MODE1/2048\r\n",
+         {true, kVm1Serial, ""}},
         {"relative name beside the cue", cue_text("sub/disc.bin", "MODE1/2048"), {true, kVm1Serial, ""}},
-        {"name that is not UTF-8", cue_text("\xff\xfe.bin", "MODE1/2048"), {false, "", "no se encuentra el .bin"}},
+        {"name that is not UTF-8",
+         cue_text("\xff\xfe.bin", "MODE1/2048"),
+         {false, "", "no se encuentra el .bin"}},
         {"name of a folder", cue_text("sub", "MODE1/2048"), {true, "", "no se puede abrir el .bin"}},
         {"name of a device", cue_text("/dev/zero", "MODE1/2048"), {true, "", "no se puede abrir el .bin"}},
     };
@@ -139,7 +151,8 @@ constexpr uint32_t kGood = 27;
 constexpr uint32_t kBad = 28;
 
 void put32(std::string& s, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 // An ISO 9660 directory record: length, first sector, size, name length, name (padded to even length).
@@ -168,7 +181,7 @@ std::string filler(std::size_t from, std::size_t to) {
 }
 
 struct Crafted {
-    std::string first_sector;                              // root directory sector 0
+    std::string first_sector;  // root directory sector 0
     std::string second_sector = record("SYSTEM.CNF;1", kGood, 40);
     uint32_t root_sector = kRoot;
     uint32_t root_size = 2 * kSector;
@@ -208,13 +221,18 @@ TEST_F(DiscProbeTest, CraftedRootDirectories) {
         {"control: found in the first sector", {dot + record("SYSTEM.CNF;1", kGood, 40), ""}, good},
         {"lower-case name matches", {record("system.cnf;1", kGood, 40), ""}, good},
         {"nine characters do not match", {record("SYSTEM.CN", kBad, 40)}, good},
-        {"file larger than a sector gives its first sector", {record("SYSTEM.CNF;1", kGood, 0xFFFFFFFF), ""}, good},
+        {"file larger than a sector gives its first sector",
+         {record("SYSTEM.CNF;1", kGood, 0xFFFFFFFF), ""},
+         good},
         {"record length 0 ends the sector", {with_byte(dot, 0, 0) + bad}, good},
         {"record shorter than its fixed part", {with_byte(bad, 0, 33)}, good},
         {"name past the record", {with_byte(bad, 0, 40)}, good},
         {"name past the sector",
-         {dot + filler(34, kSector - 34) + with_byte(with_byte(bad.substr(0, 34), 0, 34), 32, 255)}, good},
-        {"record past the sector", {dot + filler(34, kSector - 8) + with_byte(bad.substr(0, 8), 0, 100)}, good},
+         {dot + filler(34, kSector - 34) + with_byte(with_byte(bad.substr(0, 34), 0, 34), 32, 255)},
+         good},
+        {"record past the sector",
+         {dot + filler(34, kSector - 8) + with_byte(bad.substr(0, 8), 0, 100)},
+         good},
         {"file sector past the end of the image", {record("SYSTEM.CNF;1", 0xFFFFFFF0, 40)}, good},
         {"empty file", {record("SYSTEM.CNF;1", kBad, 0)}, good},
         {"root directory of size 0", {dot + bad, "", kRoot, 0}, none},
