@@ -1,0 +1,33 @@
+// Folder links: made to point at the folder (as readlink reports), seen as links even when dangling,
+// and a failure with the system's text when the name is taken.
+#include "launcher/platform/folder_link.h"
+
+#include <gtest/gtest.h>
+
+#include "platform_test_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FolderLink, MadeSeenAndRefused) {
+    platform_test::ScratchDir dir;
+    fs::create_directories(dir / "target" / "inner");
+    std::string err;
+    ASSERT_TRUE(platform::make_folder_link(dir / "link", dir / "target", err)) << err;
+    EXPECT_EQ(platform_test::shell_output("readlink '" + (dir / "link").string() + "'"),
+              (dir / "target").string() + "\n");
+    EXPECT_TRUE(fs::is_directory(dir / "link" / "inner"));
+    EXPECT_TRUE(platform::is_folder_link(dir / "link"));
+
+    ASSERT_TRUE(platform::make_folder_link(dir / "dangling", dir / "nowhere", err));
+    EXPECT_TRUE(platform::is_folder_link(dir / "dangling"));
+    EXPECT_FALSE(platform::is_folder_link(dir / "target"));
+    EXPECT_FALSE(platform::is_folder_link(dir / "missing"));
+
+    err.clear();
+    EXPECT_FALSE(platform::make_folder_link(dir / "target", dir / "inner", err));
+    EXPECT_FALSE(err.empty());
+}
+
+}  // namespace
