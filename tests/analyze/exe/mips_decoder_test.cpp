@@ -246,28 +246,52 @@ std::vector<std::string> disassemble_with_objdump(const std::vector<std::uint32_
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Where this decoder reads a word differently from objdump on purpose. Each rule names the class of
-// words; everything outside these classes must agree exactly.
+// Where this decoder reads a word differently from objdump on purpose: one row per class of words, with
+// the reason. A word that differs is excused by the first row that covers it; everything outside these
+// classes must agree exactly.
+
+bool is_absent_on_console(std::uint8_t opcode) {
+    // COP1 and COP3, JALX, and the loads and stores of coprocessors 0, 1 and 3
+    static constexpr std::array<std::uint8_t, 9> kOpcodes = {17, 19, 29, 48, 49, 51, 56, 57, 59};
+    return std::find(kOpcodes.begin(), kOpcodes.end(), opcode) != kOpcodes.end();
+}
+
+struct ExpectedDifference {
+    const char* why;
+    bool (*covers)(const DecodedInstruction& d, std::string_view objdump);
+};
+
+const ExpectedDifference kExpectedDifferences[] = {
+    // the all-zero word is the canonical no-op; objdump writes it as the shift it encodes
+    {"nop", [](const DecodedInstruction& d, std::string_view objdump) {
+         return d.word == 0 && objdump == "sll\tzero,zero,0x0";
+     }},
+    // the R3000A ignores these fields; objdump names the instruction only when they are zero
+    {"ignored fields set", [](const DecodedInstruction& d, std::string_view objdump) {
+         const Syntax* s = find_syntax(d.mnemonic);
+         return s != nullptr && (d.word & s->ignored) != 0 && objdump.starts_with(".word");
+     }},
+    // objdump keeps its negate alias for a subtraction from $zero even under no-aliases
+    {"negate alias", [](const DecodedInstruction& d, std::string_view objdump) {
+         const std::string_view mnemonic = d.mnemonic;
+         if ((mnemonic != "SUB" && mnemonic != "SUBU") || d.rs != 0) return false;
+         return objdump == fmt::format("{}\t{},{}", mnemonic == "SUB" ? "neg" : "negu", gpr(d.rd), gpr(d.rt));
+     }},
+    // encodings the console's processor does not have stay undefined here; objdump knows them from
+    // other MIPS processors
+    {"absent on the console", [](const DecodedInstruction& d, std::string_view) {
+         return d.format == InstructionFormat::invalid && is_absent_on_console(d.opcode);
+     }},
+    // COP0, COP0CO and COP2 name whole encoding groups (cfc0, bc2f, c0 ...) without their operands
+    {"coprocessor catch-all", [](const DecodedInstruction& d, std::string_view) {
+         return kCatchAllNames.contains(d.mnemonic);
+     }},
+};
 
 const char* expected_difference(const DecodedInstruction& d, std::string_view objdump) {
-    // the all-zero word is the canonical no-op; objdump writes it as the shift it encodes
-    if (d.word == 0) return objdump == "sll\tzero,zero,0x0" ? "nop" : nullptr;
-    // the R3000A ignores these fields; objdump names the instruction only when they are zero
-    if (const Syntax* s = find_syntax(d.mnemonic); s != nullptr && (d.word & s->ignored) != 0)
-        return objdump.starts_with(".word") ? "ignored fields set" : nullptr;
-    // objdump keeps its negate alias for a subtraction from $zero even under no-aliases
-    if ((d.mnemonic == std::string_view("SUB") || d.mnemonic == std::string_view("SUBU")) && d.rs == 0) {
-        const char* name = d.funct == 34 ? "neg" : "negu";
-        const std::string negate = fmt::format("{}\t{},{}", name, gpr(d.rd), gpr(d.rt));
-        return objdump == negate ? "negate alias" : nullptr;
+    for (const ExpectedDifference& e : kExpectedDifferences) {
+        if (e.covers(d, objdump)) return e.why;
     }
-    // the console has no COP1 or COP3, no JALX, and no loads or stores for coprocessors 0, 1 and 3
-    static constexpr std::array<std::uint8_t, 9> kAbsentOnConsole = {17, 19, 29, 48, 49, 51, 56, 57, 59};
-    if (d.format == InstructionFormat::invalid &&
-        std::find(kAbsentOnConsole.begin(), kAbsentOnConsole.end(), d.opcode) != kAbsentOnConsole.end())
-        return "absent on the console";
-    // COP0/COP0CO/COP2 name whole encoding groups (cfc0, bc2f, c0 ...) without their operands
-    if (kCatchAllNames.contains(d.mnemonic)) return "coprocessor catch-all";
     return nullptr;
 }
 
@@ -352,10 +376,7 @@ TEST(MipsDecoderOracle, EveryTableRowAndRandomWordsAgreeWithObjdump) {
     std::map<std::string, int> explained;
     expect_no_mismatches(compare_with_objdump(words, base, explained));
     // every class of expected difference really occurs in this corpus, so none is dead weight
-    for (const char* why :
-         {"nop", "ignored fields set", "negate alias", "absent on the console", "coprocessor catch-all"}) {
-        EXPECT_GT(explained[why], 0) << why;
-    }
+    for (const ExpectedDifference& e : kExpectedDifferences) EXPECT_GT(explained[e.why], 0) << e.why;
     for (const auto& [why, count] : explained) {
         std::printf("expected difference \"%s\": %d words\n", why.c_str(), count);
     }
