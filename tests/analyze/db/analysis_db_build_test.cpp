@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "analyze/db/build_state.h"
 #include "analyze/exe/bios_call_names.h"
 #include "analyze/exe/function_analysis.h"
 #include "analyze/exe/mips_decoder.h"
+#include "analyze/exe/ps1_exe_parser.h"
 #include "tests/analyze/db/exe_builder.h"
 
 namespace Quillfer::Analysis {
@@ -419,6 +424,162 @@ TEST(RegEffect, ReadAndWrittenMasks) {
         const std::uint64_t effect = reg_effect(MipsDecoder::decode(c.word, kBase));
         EXPECT_EQ(static_cast<std::uint32_t>(effect), c.read);
         EXPECT_EQ(static_cast<std::uint32_t>(effect >> 32), c.written);
+    }
+}
+
+
+// ---------------------------------------------------------------------------------------------------
+// Whole builds of the fixture programs, checked against the ELF relocations the linker resolved.
+
+struct Relocation {
+    std::uint32_t offset;
+    std::string type;
+    std::uint32_t value;
+    std::string symbol;
+};
+
+std::vector<Relocation> read_relocations(const std::string& path) {
+    std::vector<Relocation> relocations;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Relocation r;
+        std::string info;
+        if (!(fields >> std::hex >> r.offset >> info >> r.type >> r.value >> r.symbol)) continue;
+        if (r.type.starts_with("R_MIPS_")) relocations.push_back(r);
+    }
+    return relocations;
+}
+
+std::vector<std::string> fixture_stems() {
+    std::vector<std::string> stems;
+    const std::filesystem::path dir = std::filesystem::path(QUILLFER_FIXTURES) / "exe";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".exe") continue;
+        std::filesystem::path stem = entry.path();
+        stem.replace_extension();
+        if (std::filesystem::exists(stem.string() + ".relocs.txt")) stems.push_back(stem.string());
+    }
+    std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+AnalysisDb build_quietly(const PS1Executable& exe, const std::string& name, const Options& options,
+                         std::string& err) {
+    testing::internal::CaptureStdout();  // discovery announces its phases
+    AnalysisDb db = build_analysis_db(exe, name, options, err);
+    testing::internal::GetCapturedStdout();
+    return db;
+}
+
+TEST(BuildFixtures, EdgesAndReferencesAgreeWithTheElfRelocations) {
+    const std::vector<std::string> stems = fixture_stems();
+    ASSERT_GE(stems.size(), 5u);
+    int calls_checked = 0;
+    int refs_checked = 0;
+    for (const std::string& stem : stems) {
+        SCOPED_TRACE(stem);
+        std::string err;
+        std::optional<PS1Executable> exe = PS1ExeParser::parse_file(stem + ".exe", err);
+        ASSERT_TRUE(exe) << err;
+        err.clear();
+        const AnalysisDb db = build_quietly(*exe, "fixture.exe", Options{}, err);
+        ASSERT_EQ(err, "");
+
+        for (std::size_t i = 1; i < db.functions.size(); ++i) EXPECT_LT(db.functions[i - 1].addr, db.functions[i].addr);
+        std::uint32_t direct = 0;
+        for (const CallEdge& e : db.edges) direct += e.kind == CallEdge::Kind::direct ? 1 : 0;
+        EXPECT_EQ(direct, db.direct_edges);
+
+        const std::vector<Relocation> relocations = read_relocations(stem + ".relocs.txt");
+        for (std::size_t k = 0; k < relocations.size(); ++k) {
+            const Relocation& r = relocations[k];
+            const FunctionRecord* holder = db.containing(r.offset);
+            if (holder == nullptr || holder->is_data || r.symbol.starts_with(".")) continue;
+            const DecodedInstruction d = MipsDecoder::decode(exe->read_word(r.offset).value_or(0), r.offset);
+            SCOPED_TRACE(fmt::format("{} at {:08X} for {}", r.type, r.offset, r.symbol));
+            if (r.type == "R_MIPS_26" && d.opcode == 3) {
+                // every call the linker resolved is a direct edge to the symbol
+                ++calls_checked;
+                const bool found = std::any_of(db.edges.begin(), db.edges.end(), [&](const CallEdge& e) {
+                    return e.pc == r.offset && e.to == r.value && e.kind == CallEdge::Kind::direct &&
+                           e.from == holder->addr;
+                });
+                EXPECT_TRUE(found);
+            } else if (r.type == "R_MIPS_LO16" && k > 0 && relocations[k - 1].type == "R_MIPS_HI16" &&
+                       relocations[k - 1].symbol == r.symbol) {
+                // The linker's %hi/%lo pair is an address the tracking must form, when the lui feeds
+                // this instruction's base within one block (a lui in a delay slot ends its block).
+                const std::uint32_t hi_pc = relocations[k - 1].offset;
+                const DecodedInstruction hi = MipsDecoder::decode(exe->read_word(hi_pc).value_or(0), hi_pc);
+                const bool same_block = hi_pc >= holder->addr &&
+                    std::none_of(holder->blocks.begin(), holder->blocks.end(),
+                                 [&](std::uint32_t b) { return hi_pc < b && b <= r.offset; });
+                if (hi.opcode != 15 || hi.rt != d.rs || !same_block) continue;
+                ++refs_checked;
+                const std::uint32_t target = (static_cast<std::uint32_t>(hi.imm16) << 16) + d.simm;
+                EXPECT_GE(target, r.value);  // symbol plus a non-negative offset into it
+                const bool found = std::any_of(db.refs.begin(), db.refs.end(), [&](const DataRef& ref) {
+                    return ref.pc == r.offset && ref.target == target && ref.func == holder->addr;
+                });
+                EXPECT_TRUE(found);
+            }
+        }
+    }
+    EXPECT_GT(calls_checked, 20);
+    EXPECT_GT(refs_checked, 5);
+}
+
+TEST(BuildFixtures, BiosThunksOfTheBiosProgram) {
+    std::string err;
+    std::optional<PS1Executable> exe =
+        PS1ExeParser::parse_file(std::string(QUILLFER_FIXTURES) + "/exe/bios.exe", err);
+    ASSERT_TRUE(exe) << err;
+    err.clear();
+    const AnalysisDb db = build_quietly(*exe, "bios.exe", Options{}, err);
+    struct Case {
+        std::uint32_t addr;
+        const char* bios_call;
+        const char* name;
+    };
+    const Case kCases[] = {
+        {0x80010034, "A0:3C std_out_putchar", "bios_A0_3C_std_out_putchar"},
+        {0x80010040, "B0:32 FileOpen", "bios_B0_32_FileOpen"},
+        {0x80010050, "C0:0A ChangeClearRCnt", "bios_C0_0A_ChangeClearRCnt"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const FunctionRecord* f = db.find(c.addr);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->bios_call, c.bios_call);
+        EXPECT_EQ(f->name, c.name);
+        EXPECT_EQ(f->confidence, Confidence::verified);
+    }
+    // a BIOS call made through jalr inside an ordinary function is no thunk
+    const FunctionRecord* indirect = db.find(0x80010060);
+    ASSERT_NE(indirect, nullptr);
+    EXPECT_TRUE(indirect->bios_call.empty());
+    EXPECT_FALSE(indirect->leaf);
+}
+
+TEST(BuildFixtures, OptionsThatLaterPassesServeFailClearly) {
+    std::string err;
+    std::optional<PS1Executable> exe =
+        PS1ExeParser::parse_file(std::string(QUILLFER_FIXTURES) + "/exe/calls.exe", err);
+    ASSERT_TRUE(exe) << err;
+    Options exact;
+    exact.exact = true;
+    Options symbols;
+    symbols.symbols = "symbols.toml";
+    for (const Options* options : {&exact, &symbols}) {
+        err.clear();
+        build_quietly(*exe, "calls.exe", *options, err);
+        // either the pass exists and succeeds, or the build refuses with a message; never silence
+        if (!err.empty()) {
+            EXPECT_NE(err.find("not available"), std::string::npos) << err;
+        }
     }
 }
 
