@@ -1,0 +1,44 @@
+// Exact control-flow facts about raw R3000A words: what a word does to the flow of control, which
+// register it overwrites, and whether a jr/jalr goes through a provably constant register. Shared by
+// the heuristic bounds walk, the exact walk and the jump-table resolver.
+#pragma once
+
+#include <cstdint>
+
+namespace Quillfer {
+
+struct PS1Executable;
+
+// The numeric values are fixed: reports and tests name kinds by number.
+enum class ExactCfKind : std::uint32_t {
+    none = 0,                // not a control transfer
+    conditional = 1,         // outcome depends on registers; target given
+    never_taken = 2,         // can never be taken; its delay slot still runs
+    never_taken_likely = 3,  // branch-likely that can never be taken; delay slot annulled
+    jump = 4,                // j, or a branch that is always taken; target given
+    call = 5,                // jal, or an always-taken linking branch; target given
+    return_ra = 6,           // jr $ra
+    indirect_jump = 7,       // jr through any other register
+    indirect_call = 8,       // jalr
+};
+
+struct ExactCf {
+    ExactCfKind kind = ExactCfKind::none;
+    std::uint32_t target = 0;  // only for conditional, jump and call
+};
+
+// Classifies the word that lies at address pc.
+ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word);
+
+// True when executing the word overwrites general register reg; always false for reg 0.
+bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg);
+
+// True when register reg, as the jr/jalr at jr_pc uses it, provably holds a lui (+ addiu/ori) constant
+// built at most 16 words earlier, never looking below start; the constant goes to out (untouched on
+// false). Every word of the function's window [start, window_end) (never less than [start, jr_pc)) is
+// checked for a branch into the stretch after the lui: a path through it, even one from a later word
+// back up to the jump, reaches the jump with another value.
+bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
+                                     std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end);
+
+}  // namespace Quillfer

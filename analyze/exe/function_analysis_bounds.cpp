@@ -1,0 +1,150 @@
+// The bounds walk that closes each heuristically found function: a control-flow walk from its start,
+// never past the next start, that reports how far it reached and what it met.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "analyze/exe/exact_control_flow.h"
+#include "analyze/exe/function_analysis_internal.h"
+#include "analyze/exe/jump_table.h"
+#include "analyze/exe/ps1_exe_parser.h"
+
+namespace Quillfer {
+
+namespace {
+
+// One walk's state. Every visited address lies in [start, limit), so a flag per word of that window
+// replaces an ordered set.
+class BoundsWalk {
+public:
+    BoundsWalk(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit)
+        : exe_(exe),
+          start_(start),
+          limit_(limit),
+          lo_(std::max(start, exe.header.t_addr)),
+          hi_(std::min(limit, image_end(exe))),
+          seen_(limit > start ? (std::uint64_t{limit} - start + 3) / 4 : 0, 0) {}
+
+    BoundsWalkResult run() {
+        queue_.push_back(start_);
+        for (std::size_t head = 0; head < queue_.size(); ++head) step(queue_[head]);
+
+        BoundsWalkResult r;
+        r.saw_invalid = saw_invalid_;
+        r.saw_resolved = saw_resolved_;
+        r.saw_unresolved = saw_unresolved_;
+        r.reach_end = count_ > 0 ? highest_ + 4 : start_;
+        r.closed = count_ > 0 && exit_seen_ && !saw_invalid_ && !saw_unresolved_ &&
+                   std::uint64_t{count_} * 16 >= std::uint64_t{r.reach_end} - start_;
+        return r;
+    }
+
+private:
+    bool in_bounds(std::uint32_t x) const { return x >= lo_ && x < hi_; }
+    bool acceptable(std::uint32_t x) const { return in_bounds(x) && x % 4 == 0; }
+    std::uint8_t& seen(std::uint32_t x) { return seen_[(x - start_) / 4]; }
+
+    void visit(std::uint32_t x) {
+        seen(x) = 1;
+        ++count_;
+        highest_ = std::max(highest_, x);
+    }
+    // The delay slot is counted but never walked, even when it is also a branch target.
+    void mark(std::uint32_t x) {
+        if (in_bounds(x) && !seen(x)) visit(x);
+    }
+    void queue(std::uint32_t x) {
+        if (in_bounds(x)) queue_.push_back(x);
+    }
+    void queue_target(std::uint32_t x) {
+        if (acceptable(x)) queue_.push_back(x);
+    }
+
+    void step(std::uint32_t o) {
+        if (!acceptable(o) || seen(o)) return;
+        const std::optional<std::uint32_t> word = exe_.read_word(o);
+        if (!word) return;
+        visit(o);
+        if (!valid_opcode[*word >> 26]) {
+            saw_invalid_ = true;
+            return;
+        }
+        const ExactCf cf = exact_classify_cf(o, *word);
+        switch (cf.kind) {
+        case ExactCfKind::none: queue(o + 4); break;
+        case ExactCfKind::conditional:
+            mark(o + 4);
+            queue(o + 8);
+            queue_target(cf.target);
+            break;
+        case ExactCfKind::never_taken:
+        case ExactCfKind::call:
+        case ExactCfKind::indirect_call:
+            mark(o + 4);
+            queue(o + 8);
+            break;
+        case ExactCfKind::never_taken_likely: queue(o + 8); break;
+        case ExactCfKind::jump:
+            mark(o + 4);
+            // a jump out of the bounds leaves the function: a tail call
+            if (acceptable(cf.target)) {
+                queue_.push_back(cf.target);
+            } else {
+                exit_seen_ = true;
+            }
+            break;
+        case ExactCfKind::return_ra:
+            mark(o + 4);
+            exit_seen_ = true;
+            break;
+        case ExactCfKind::indirect_jump:
+            mark(o + 4);
+            follow_indirect(o, (*word >> 21) & 31);
+            break;
+        }
+    }
+
+    void follow_indirect(std::uint32_t o, std::uint32_t reg) {
+        std::uint32_t target = 0;
+        if (exact_resolve_constant_transfer(exe_, start_, o, reg, target, limit_)) {
+            saw_resolved_ = true;
+            const bool inside = target >= exe_.header.t_addr && target < image_end(exe_) && target % 4 == 0 &&
+                                target >= start_;
+            if (inside && target < limit_) {
+                queue(target);
+            } else {
+                exit_seen_ = true;
+            }
+            return;
+        }
+        ExactJumpTable table;
+        if (!resolve_exact_bounded_jump_table(exe_, start_, limit_, o, reg, table, nullptr, 0, 0)) {
+            saw_unresolved_ = true;
+            return;
+        }
+        saw_resolved_ = true;
+        for (const auto& entry : table.entries) queue_target(entry.second);
+    }
+
+    const PS1Executable& exe_;
+    std::uint32_t start_;
+    std::uint32_t limit_;
+    std::uint32_t lo_;  // in bounds: [lo_, hi_) = the text and [start, limit) together
+    std::uint32_t hi_;
+    std::vector<std::uint8_t> seen_;
+    std::vector<std::uint32_t> queue_;
+    std::uint32_t count_ = 0;
+    std::uint32_t highest_ = 0;
+    bool exit_seen_ = false;
+    bool saw_invalid_ = false;
+    bool saw_resolved_ = false;
+    bool saw_unresolved_ = false;
+};
+
+}  // namespace
+
+BoundsWalkResult walk_bounds(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit) {
+    return BoundsWalk(exe, start, limit).run();
+}
+
+}  // namespace Quillfer

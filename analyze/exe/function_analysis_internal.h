@@ -1,0 +1,37 @@
+// Pieces of the heuristic discovery that are unit-tested on their own: the bounds walk that closes each
+// function, the search for address-setup code in front of a prologue, and the opcode table both use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace Quillfer {
+
+struct PS1Executable;
+
+// Primary opcodes with a defined encoding for the discovery heuristics: 0-16, 18, 32-38, 40-43, 46,
+// 48, 50, 56, 58 (the coprocessor-0 loads and stores 48 and 56 count).
+inline constexpr std::array<std::uint8_t, 64> valid_opcode = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 0-15
+    1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 16-31
+    1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 1, 0,  // 32-47
+    1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,  // 48-63
+};
+
+struct BoundsWalkResult {
+    std::uint32_t reach_end = 0;  // highest visited address + 4; start when nothing was visited
+    bool closed = false;          // a complete, dense body with an exit
+    bool saw_invalid = false;     // a visited word has an undefined opcode
+    bool saw_resolved = false;    // a jr through a register other than $ra was resolved
+    bool saw_unresolved = false;  // such a jr stayed unresolved
+};
+
+// Walks the control flow from start inside [start, limit) of the analysable text.
+BoundsWalkResult walk_bounds(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit);
+
+// Lowest start (up to six words before the prologue, never below lower) of lui/li/load code that sets up
+// an address right in front of a prologue; false leaves out untouched.
+bool find_preprologue_setup_start(const PS1Executable& exe, std::uint32_t prologue, std::uint32_t lower,
+                                  std::uint32_t& out);
+
+}  // namespace Quillfer
