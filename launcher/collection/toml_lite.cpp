@@ -298,7 +298,8 @@ bool set_keys(const std::filesystem::path& path, std::string_view table,
         if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec)) return false;
         lines.clear();
     }
-    std::string header = "[" + std::string(table) + "]";
+    std::string header(1, '[');
+    header.append(table).push_back(']');
     auto header_it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return clean(l) == header; });
 
     if (header_it == lines.end()) {
