@@ -152,17 +152,18 @@ bool FunctionAnalyzer::is_valid_mips_word(std::uint32_t word) {
 
 bool FunctionAnalyzer::is_bios_dispatch_thunk(std::uint32_t address, std::uint32_t& jr_address) const {
     if (std::uint64_t{address} + 8 >= std::uint64_t{exe->header.t_addr} + exe->header.t_size) return false;
-    const std::optional<std::uint32_t> load = exe->read_word(address);
-    const std::optional<std::uint32_t> jump = exe->read_word(address + 4);
-    const std::optional<std::uint32_t> number = exe->read_word(address + 8);
-    if (!load || !jump || !number) return false;
     const auto is_li = [](std::uint32_t w) {
         return (opcode_of(w) == 9 || opcode_of(w) == 13) && rs_of(w) == 0;
     };
+    // Every scan asks this at each word, so the first word is tested before the others are read.
+    const std::optional<std::uint32_t> load = exe->read_word(address);
+    if (!load || !is_li(*load)) return false;
     const std::uint32_t vector = *load & 0xFFFF;
-    if (!is_li(*load) || (vector != 0xA0 && vector != 0xB0 && vector != 0xC0)) return false;
-    if (opcode_of(*jump) != 0 || funct_of(*jump) != 8 || rs_of(*jump) != rt_of(*load)) return false;
-    if (!is_li(*number) || rt_of(*number) != 9) return false;
+    if (vector != 0xA0 && vector != 0xB0 && vector != 0xC0) return false;
+    const std::optional<std::uint32_t> jump = exe->read_word(address + 4);
+    if (!jump || opcode_of(*jump) != 0 || funct_of(*jump) != 8 || rs_of(*jump) != rt_of(*load)) return false;
+    const std::optional<std::uint32_t> number = exe->read_word(address + 8);
+    if (!number || !is_li(*number) || rt_of(*number) != 9) return false;
     jr_address = address + 4;
     return true;
 }
