@@ -136,15 +136,20 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
     const std::uint32_t lui = *lui_at;
 
     // A lui in a delay slot may run on a path that never reaches the jump (or be annulled).
-    if (lui >= start + 4 && lui >= 4) {
+    if (lui >= std::uint64_t{start} + 4) {
         const std::optional<std::uint32_t> before = text_word(exe, lui - 4);
         if (before && is_any_transfer(*before)) return false;
     }
 
     // A branch anywhere in the window, earlier or later than the jump, that lands after the lui
     // reaches the jump with some other value in the register.
-    const std::uint64_t end = std::max<std::uint64_t>(window_end, jr_pc);
-    for (std::uint64_t a = start; a < end; a += 4) {
+    // Only the words of the text can be read, so the walk over the window starts at the first of them.
+    const std::uint64_t t_addr = exe.header.t_addr;
+    const std::uint64_t end =
+        std::min<std::uint64_t>(std::max(window_end, jr_pc), t_addr + exe.header.t_size);
+    std::uint64_t first = start;
+    if (first < t_addr) first += (t_addr - first + 3) / 4 * 4;
+    for (std::uint64_t a = first; a < end; a += 4) {
         const std::optional<std::uint32_t> w = text_word(exe, static_cast<std::uint32_t>(a));
         if (!w) continue;
         const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);

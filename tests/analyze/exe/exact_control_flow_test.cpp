@@ -197,6 +197,14 @@ TEST(ExactResolveConstantTransfer, ProvenAndUnprovenConstants) {
     }
 }
 
+// Only the text is read: a window from address 0 to the top of memory is checked in a moment.
+TEST(ExactResolveConstantTransfer, WindowWiderThanTheText) {
+    const Quillfer::PS1Executable exe = make_exe({kNop, kLuiT0, i_type(9, kT0, kT0, -4), kJrT0, kNop});
+    std::uint32_t out = 0;
+    EXPECT_TRUE(exact_resolve_constant_transfer(exe, 0, kBase + 12, kT0, out, 0xFFFFFFFC));
+    EXPECT_EQ(out, 0x8000FFFCu);
+}
+
 // gcc -Os for `return (a ? twice : negate)(x);` loads twice's address right before the jr and reaches the
 // same jr from below with negate's address: the register is not one constant.
 TEST(ExactResolveConstantTransfer, GccTailCallWithBranchBackIsUnproven) {
