@@ -1,0 +1,114 @@
+// Symbols, confidence grades with their reasons, prototypes, counters and the final list orders.
+#include "analyze/db/confidence.h"
+
+#include <fmt/format.h>
+
+#include "analyze/db/build_state.h"
+#include "analyze/db/symbols_file.h"
+
+namespace Quillfer::Analysis {
+
+namespace {
+
+constexpr const char* kCalledFromReachable = "prologue + epilogue + jr $ra, called from reachable code";
+constexpr const char* kReachableExit = "jr $ra exit, reachable from entry";
+constexpr const char* kAddressTaken = "address taken but no call-graph path from entry";
+constexpr const char* kPrologueOnly = "prologue-shaped, no proven call path";
+constexpr const char* kUnreachableExit = "jr $ra exit, but unreachable from entry and its address is never taken";
+constexpr const char* kReachableNoShape = "reachable but no prologue and no jr $ra exit";
+constexpr const char* kNothing = "no prologue, no jr $ra exit, unreachable from entry";
+
+struct Grade {
+    Confidence confidence;
+    std::string reason;
+};
+
+// The first matching row of the grading table decides.
+Grade grade(const FunctionRecord& r) {
+    if (r.is_data) return {Confidence::data, "classified as data"};
+    if (r.partial) return {Confidence::low, fmt::format("{} word(s) did not decode", r.undecoded.size())};
+    const bool p = r.has_prologue;
+    const bool j = r.ends_jr_ra;
+    const bool reach = r.reachable;
+    const bool taken = r.address_taken;
+    if (p) {
+        if (r.has_epilogue && j && reach && r.in_degree > 0) return {Confidence::verified, kCalledFromReachable};
+        if (j && reach) return {Confidence::high, kReachableExit};
+        return {Confidence::medium, taken ? kAddressTaken : kPrologueOnly};
+    }
+    if (j) {
+        if (reach) return {Confidence::high, kReachableExit};
+        if (taken) return {Confidence::medium, kAddressTaken};
+        return {Confidence::low, kUnreachableExit};
+    }
+    if (taken) return {Confidence::medium, kAddressTaken};
+    if (reach) return {Confidence::low, kReachableNoShape};
+    return {Confidence::low, kNothing};
+}
+
+std::string prototype(const FunctionRecord& r) {
+    std::string arguments;
+    for (int i = 0; i < r.args; ++i) arguments += fmt::format("{}u32 a{}", i == 0 ? "" : ", ", i);
+    if (arguments.empty()) arguments = "void";
+    return fmt::format("{} {}({})", r.returns_v0 || r.returns_v1 ? "u32" : "void", r.name, arguments);
+}
+
+}  // namespace
+
+bool pass_symbols(BuildState& s, std::string& err) {
+    if (s.options.symbols.empty()) return true;
+    std::vector<SymbolEntry> entries;
+    std::string message;
+    if (!load_symbols(s.options.symbols, entries, message)) {
+        err = message;
+        return false;
+    }
+    // File order: a later entry for the same start overrides an earlier one.
+    for (SymbolEntry& entry : entries) {
+        if (!s.is_function_start(entry.pc)) continue;
+        FunctionRecord& record = s.db.functions[s.index_of(entry.pc)];
+        record.name = std::move(entry.name);
+        record.user_named = true;
+        record.status = std::move(entry.status);
+        record.note = std::move(entry.note);
+    }
+    return true;
+}
+
+void pass_confidence(BuildState& s) {
+    // BIOS thunks keep the grade and prototype their own pass gave them.
+    for (FunctionRecord& record : s.db.functions) {
+        if (!record.bios_call.empty()) continue;
+        Grade g = grade(record);
+        record.confidence = g.confidence;
+        record.confidence_reason = std::move(g.reason);
+        record.prototype = prototype(record);
+    }
+}
+
+void pass_counters(BuildState& s) {
+    AnalysisDb& db = s.db;
+    db.total_functions = static_cast<std::uint32_t>(db.functions.size());
+    db.bytes_image = s.image_end - db.load_address;
+    for (const FunctionRecord& r : db.functions) {
+        switch (r.confidence) {
+        case Confidence::verified: ++db.verified; break;
+        case Confidence::high: ++db.high; break;
+        case Confidence::medium: ++db.medium; break;
+        case Confidence::low: ++db.low; break;
+        case Confidence::data: ++db.data; break;
+        }
+        ++(r.reachable ? db.reachable : db.orphans);
+        if (r.user_named) ++db.named;
+        if (r.partial) ++db.partial_functions;
+        if (!r.is_data) db.bytes_covered += r.size;
+    }
+}
+
+void pass_final_order(BuildState& s) {
+    sort_edges(s.db.edges);
+    sort_refs(s.db.refs);
+    sort_indirect_sites(s.db.indirect_sites);
+}
+
+}  // namespace Quillfer::Analysis
