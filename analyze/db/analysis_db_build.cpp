@@ -9,6 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "analyze/db/confidence.h"
+#include "analyze/db/indirect_sites.h"
+#include "analyze/db/reachability.h"
 #include "analyze/exe/bios_call_names.h"
 #include "analyze/exe/function_analysis.h"
 #include "analyze/exe/mips_decoder.h"
@@ -395,14 +398,14 @@ AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image,
     pass_per_instruction(state);            // 5
     pass_bios_thunks(state);                // 6
 
-    // Passes 7 to 14 go here, in this order, each over the same state: indirect sites and jump
-    // tables; pointer tables; reachability; degrees; symbols (the only pass that can fail: it sets
-    // err and the build returns at once); confidence and prototypes; counters; final order.
-    // Until the symbols pass exists a symbols file cannot be honoured, so asking for one fails.
-    if (!options.symbols.empty()) {
-        err = "reading a symbols file (--symbols) is not available in this build yet";
-        return db;
-    }
+    pass_indirect_sites(state);             // 7
+    pass_pointer_tables(state);             // 8
+    pass_reachability(state);               // 9
+    pass_degrees(state);                    // 10
+    if (!pass_symbols(state, err)) return db;  // 11, the only pass that can fail
+    pass_confidence(state);                 // 12
+    pass_counters(state);                   // 13
+    pass_final_order(state);                // 14
     return db;
 }
 
