@@ -14,6 +14,7 @@
 #include "analyze/db/analysis_db.h"
 #include "analyze/exe/ps1_exe_parser.h"
 #include "analyze/platform/stdout_mute.h"
+#include "analyze/report/analysis_export.h"
 #include "analyze/report/command_line.h"
 #include "analyze/report/console_report.h"
 
@@ -78,7 +79,7 @@ int run(RunSettings& s) {
     auto wrote = [](const std::string& text) { write_text(stdout, "  wrote " + text + "\n"); };
 
     if (!s.out_dir.empty()) {
-        if (!not_built("--out", message)) return fail(message);
+        if (!Quillfer::Analysis::write_json_bundle(db, s.out_dir, !s.no_refs, message)) return fail(message);
         wrote(s.out_dir + "/analysis.json, edges.json, indirect.json" + (s.no_refs ? "" : ", refs.json"));
     }
     if (s.emit_symbols) {
