@@ -87,6 +87,7 @@ TEST(DiscFolderScan, WhichNamesAreProbed) {
         {"disc.cue", true},      {"DISC.CUE", true},       {"Disc.Cue", true},     {"..cue", true},
         {"disc.cue.bak", false}, {"disc.bin", false},      {".cue", false},        {"disc", false},
         {"a\nb.cue", false},     {"tab\there.cue", false}, {"del\x7f.cue", false}, {"ñandú.cue", true},
+        {"\xff\xfe.cue", false},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);

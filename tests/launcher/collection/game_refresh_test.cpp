@@ -94,6 +94,7 @@ TEST_F(GameRefreshTest, BuildFolderAndProgramFromTheMarker) {
         {"a name below a subfolder", {{"build-release", "sub/vm2", ""}}, {}, ""},
         {"an absolute path", {{"build-release", outside, ""}}, {}, ""},
         {"the parent folder itself", {{"build-release", "..", ""}}, {}, ""},
+        {"a name that is not UTF-8", {{"build-release", "vm\xff", "vm\xff"}}, {}, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
