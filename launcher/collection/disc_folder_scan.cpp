@@ -52,23 +52,19 @@ bool has_control_character(std::string_view name) {
     });
 }
 
-// The text from the last '.', or "" when there is none or it is the name's first character.
+// The extension runs from the last '.'; a name whose only '.' is its first character has none.
 bool is_cue_name(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return dot != std::string_view::npos && dot != 0 && lower_ascii(name.substr(dot)) == ".cue";
 }
 
-// Lists one folder in a stable order. False when the walk must end (the folder could not be opened for a
-// reason other than permission, or listing it failed midway); `skipped` when permission was denied.
-bool list_folder(const fs::path& folder, std::vector<Listed>& out, bool& skipped) {
+// Lists one folder in a stable order. False when the walk must end: the folder could not be opened for a
+// reason other than permission (such a folder is only skipped), or listing it failed midway.
+bool list_folder(const fs::path& folder, std::vector<Listed>& out) {
     out.clear();
-    skipped = false;
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec) {
-        skipped = ec == std::errc::permission_denied;
-        return skipped;
-    }
+    if (ec) return ec == std::errc::permission_denied;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return false;
         const std::optional<std::string> name = utf8_text(it->path().filename());
@@ -86,8 +82,7 @@ bool list_folder(const fs::path& folder, std::vector<Listed>& out, bool& skipped
 // the walk has ended.
 bool walk(const fs::path& folder, int depth, FoundDiscs& found) {
     std::vector<Listed> entries;
-    bool skipped = false;
-    if (!list_folder(folder, entries, skipped)) return false;
+    if (!list_folder(folder, entries)) return false;
     for (const Listed& e : entries) {
         std::error_code ec;
         if (e.entry.is_regular_file(ec) && is_cue_name(e.name)) {
