@@ -77,7 +77,8 @@ CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     }
 
     const std::filesystem::path report = game.build_dir / "psx_last_run_report.json";
-    const int64_t report_limit = last_write_seconds(report, SecondsRounding::kDown).value_or(0) + kStaleSeconds;
+    const int64_t report_limit =
+        last_write_seconds(report, SecondsRounding::kDown).value_or(0) + kStaleSeconds;
     if (since <= report_limit) {
         const std::string text = read_head(report, kReportBytes);
         info.reason = json_field(text, "reason");

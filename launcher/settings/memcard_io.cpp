@@ -64,9 +64,9 @@ std::string sjis_title(const uint8_t* data, uint64_t length) {
     while (i + 1 < length) {
         const uint16_t code = static_cast<uint16_t>(data[i] << 8 | data[i + 1]);
         if (code == 0) break;
-        const auto mapping = std::find_if(kSjisMappings.begin(), kSjisMappings.end(), [code](const SjisMapping& m) {
-            return code >= m.first && code <= m.last;
-        });
+        const auto mapping =
+            std::find_if(kSjisMappings.begin(), kSjisMappings.end(),
+                         [code](const SjisMapping& m) { return code >= m.first && code <= m.last; });
         if (mapping != kSjisMappings.end()) {
             text += static_cast<char>(mapping->first_output + (code - mapping->first));
             i += 2;

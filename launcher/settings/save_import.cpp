@@ -23,12 +23,20 @@ constexpr std::array<uint8_t, 4> kPsvMagic = {0x00, 0x56, 0x53, 0x50};
 constexpr size_t kLargestSaveFile = kPsvHeaderBytes + kSaveBlocks * kBlockBytes;
 constexpr int kMaxBackupNames = 1000;
 
-uint8_t* frame_at(std::vector<uint8_t>& card, int frame) { return card.data() + frame * kFrameBytes; }
-const uint8_t* frame_at(std::span<const uint8_t> card, int frame) { return card.data() + frame * kFrameBytes; }
+uint8_t* frame_at(std::vector<uint8_t>& card, int frame) {
+    return card.data() + frame * kFrameBytes;
+}
+const uint8_t* frame_at(std::span<const uint8_t> card, int frame) {
+    return card.data() + frame * kFrameBytes;
+}
 
-uint16_t link_of(const uint8_t* frame) { return static_cast<uint16_t>(frame[8] | frame[9] << 8); }
+uint16_t link_of(const uint8_t* frame) {
+    return static_cast<uint16_t>(frame[8] | frame[9] << 8);
+}
 
-bool is_free_state(uint8_t state) { return state >= 0xA0 && state <= 0xA3; }
+bool is_free_state(uint8_t state) {
+    return state >= 0xA0 && state <= 0xA3;
+}
 
 bool starts_with(std::span<const uint8_t> bytes, size_t at, const char* text) {
     const size_t n = std::strlen(text);
@@ -106,8 +114,8 @@ bool read_card_saves(std::span<const uint8_t> card, std::vector<CardSave>& saves
             const uint8_t* block = card.data() + f * kBlockBytes;
             joined.insert(joined.end(), block, block + kBlockBytes);
         }
-        saves.push_back(make_save(card_name_at(frame + kDirNameOffset), joined.data(),
-                                  static_cast<int>(frames.size())));
+        saves.push_back(
+            make_save(card_name_at(frame + kDirNameOffset), joined.data(), static_cast<int>(frames.size())));
     }
     if (saves.empty()) {
         error = T("La memory card no tiene partidas.");
@@ -173,7 +181,8 @@ std::string local_time_stamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = {};
-    if (localtime_r(&now, &local) == nullptr || std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0)
+    if (localtime_r(&now, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0)
         return "00000000-000000";
     return text;
 }
@@ -238,12 +247,14 @@ bool import_one(std::vector<uint8_t>& card, const CardSave& save, bool replace, 
     const bool well_formed = save.blocks >= 1 && save.data.size() >= save.blocks * kBlockBytes;
     std::vector<int> taken;
     for (int f = 1; well_formed && f <= kSaveBlocks && taken.size() < static_cast<size_t>(save.blocks); ++f) {
-        if (is_free_state(frame_at(card, f)[0]) || std::find(replaced.begin(), replaced.end(), f) != replaced.end())
+        if (is_free_state(frame_at(card, f)[0]) ||
+            std::find(replaced.begin(), replaced.end(), f) != replaced.end())
             taken.push_back(f);
     }
     // A save that does not fit leaves the same-named save where it was.
     if (!well_formed || taken.size() < static_cast<size_t>(save.blocks)) {
-        report += std::string(T("No cabe (")) + std::to_string(save.blocks) + T(" bloques): ") + save.title + "\n";
+        report +=
+            std::string(T("No cabe (")) + std::to_string(save.blocks) + T(" bloques): ") + save.title + "\n";
         return false;
     }
     for (int f : replaced) write_free_frame(frame_at(card, f));
@@ -252,13 +263,15 @@ bool import_one(std::vector<uint8_t>& card, const CardSave& save, bool replace, 
     return true;
 }
 
-bool write_card_file(const std::filesystem::path& card, const std::vector<uint8_t>& image, std::string& error) {
+bool write_card_file(const std::filesystem::path& card, const std::vector<uint8_t>& image,
+                     std::string& error) {
     std::filesystem::path temp = card;
     temp += ".tmp";
     std::error_code ec;
     const std::filesystem::file_status temp_status = std::filesystem::symlink_status(temp, ec);
     // something other than a file there (a FIFO would block the open)
-    const bool temp_usable = !std::filesystem::exists(temp_status) || std::filesystem::is_regular_file(temp_status);
+    const bool temp_usable =
+        !std::filesystem::exists(temp_status) || std::filesystem::is_regular_file(temp_status);
     std::ofstream out;
     if (temp_usable) out.open(temp, std::ios::binary | std::ios::trunc);
     if (out.is_open()) {
@@ -295,7 +308,8 @@ bool parse_save_source(std::span<const uint8_t> bytes, std::vector<CardSave>& sa
         return read_card_saves(bytes.last(kCardBytes), saves, error);
     if (const int blocks = save_file_blocks(n, kSaveFrameBytes);
         blocks > 0 && bytes[0] == kStateFirst && starts_with(bytes, kSaveFrameBytes, "SC")) {
-        saves.push_back(make_save(card_name_at(bytes.data() + kDirNameOffset), bytes.data() + kSaveFrameBytes, blocks));
+        saves.push_back(
+            make_save(card_name_at(bytes.data() + kDirNameOffset), bytes.data() + kSaveFrameBytes, blocks));
         return true;
     }
     if (const int blocks = save_file_blocks(n, kPsvHeaderBytes);

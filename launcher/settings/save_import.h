@@ -9,9 +9,9 @@
 #include <vector>
 
 struct CardSave {
-    std::string name;   // directory name, at most 20 characters
-    std::string title;  // converted title, or the directory name
-    std::string serial; // save_serial(name), may be empty
+    std::string name;    // directory name, at most 20 characters
+    std::string title;   // converted title, or the directory name
+    std::string serial;  // save_serial(name), may be empty
     int32_t blocks = 0;
     std::vector<uint8_t> data;  // blocks × 8192 bytes, beginning with the title frame
 };

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr size_t kMinStateName = 16;  // "state__slot0.pst"
-constexpr int kMaxWalkDepth = 2;      // folder/a/b is looked into, folder/a/b/c is not
+constexpr size_t kMinStateName = 16;          // "state__slot0.pst"
+constexpr int kMaxWalkDepth = 2;              // folder/a/b is looked into, folder/a/b/c is not
 constexpr uint32_t kThumbMagic = 0x48545350;  // "PSTH"
 constexpr uint32_t kMaxThumbSide = 1024;
 constexpr size_t kThumbHeaderBytes = 12;
@@ -29,8 +29,8 @@ int32_t decimal(std::string_view digits) {
 }
 
 uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // A name that is not well-formed UTF-8 cannot be shown or passed on as text, so it names no state.
@@ -100,7 +100,8 @@ bool load_state_thumb(const std::filesystem::path& thumb, std::vector<uint8_t>& 
     if (!in) return false;
     uint8_t header[kThumbHeaderBytes];
     in.read(reinterpret_cast<char*>(header), sizeof header);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof header) || le32(header) != kThumbMagic) return false;
+    if (in.gcount() != static_cast<std::streamsize>(sizeof header) || le32(header) != kThumbMagic)
+        return false;
     const uint32_t w = le32(header + 4);
     const uint32_t h = le32(header + 8);
     if (w == 0 || h == 0 || w > kMaxThumbSide || h > kMaxThumbSide) return false;

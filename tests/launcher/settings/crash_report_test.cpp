@@ -17,7 +17,8 @@ const char kReport[] =
     "\"build\":\"r42\"}";
 
 struct Files {
-    std::optional<int64_t> crash_age = std::nullopt;   // seconds the crash file was written before the run started
+    std::optional<int64_t> crash_age =
+        std::nullopt;  // seconds the crash file was written before the run started
     std::optional<int64_t> report_age = std::nullopt;  // the same for the run report
     std::string crash_text = "boom\r\n";
     std::string report = kReport;
@@ -169,8 +170,8 @@ TEST(CrashReport, Summary) {
     CrashInfo codes;
     for (const auto& [code, text] : {std::pair<int64_t, const char*>{1, "0x00000001"}, {-11, "0xFFFFFFF5"}}) {
         codes.exit_code = code;
-        EXPECT_EQ(codes.summary(),
-                  std::string("Vexmoor Ashcrown - reporte de error\nCódigo de salida: ") + text + "\n\nCarpeta: \n");
+        EXPECT_EQ(codes.summary(), std::string("Vexmoor Ashcrown - reporte de error\nCódigo de salida: ") +
+                                       text + "\n\nCarpeta: \n");
     }
 }
 

@@ -141,10 +141,13 @@ TEST(MemoryCardList, ReadsTheGamesTwoCardFiles) {
     const Case cases[] = {
         {"no file", [](const auto&) {}, false, {}, 15},
         {"a card image", [&](const auto& p) { write_bytes(p, raw); }, true, raw_saves, 12},
-        {"extra bytes after the image are not looked at", [&](const auto& p) { write_bytes(p, longer); }, true,
-         raw_saves, 12},
-        {"a short file", [&](const auto& p) { write_bytes(p, std::vector<uint8_t>(raw.begin(), raw.end() - 1)); },
-         true, {}, 15},
+        {"extra bytes after the image are not looked at", [&](const auto& p) { write_bytes(p, longer); },
+         true, raw_saves, 12},
+        {"a short file",
+         [&](const auto& p) { write_bytes(p, std::vector<uint8_t>(raw.begin(), raw.end() - 1)); },
+         true,
+         {},
+         15},
         {"a folder", [](const auto& p) { std::filesystem::create_directories(p); }, true, {}, 15},
     };
     for (const Case& c : cases) {
@@ -189,11 +192,13 @@ TEST(SjisTitle, ConvertsAndDropsCharacters) {
         {"an odd last byte is never examined alone", {0x41, 0x42, 0x43}, "AB"},
         {"a zero takes the next byte along; two zeros stop", {0x00, 0x41, 0x42, 0x00, 0x00}, "B"},
         {"ideographic spaces around a word are trimmed",
-         {0x81, 0x40, 0x81, 0x40, 0x82, 0x76, 0x82, 0x8F, 0x82, 0x92, 0x82, 0x84, 0x81, 0x40}, "Word"},
+         {0x81, 0x40, 0x81, 0x40, 0x82, 0x76, 0x82, 0x8F, 0x82, 0x92, 0x82, 0x84, 0x81, 0x40},
+         "Word"},
         {"kana and kanji vanish", {0x83, 0x41, 0x41, 0x88, 0x9F, 0x42, 0x43}, "AB"},
         {"bytes outside printable ASCII vanish with the next one", {0x7F, 0x41, 0x0A, 0x42, 0x43, 0x44}, "C"},
         {"range ends map, the codes next to them do not",
-         {0x82, 0x4E, 0x82, 0x4F, 0x82, 0x58, 0x82, 0x59, 0x82, 0x7A, 0x82, 0x9A, 0x82, 0x9B}, "09z"},
+         {0x82, 0x4E, 0x82, 0x4F, 0x82, 0x58, 0x82, 0x59, 0x82, 0x7A, 0x82, 0x9A, 0x82, 0x9B},
+         "09z"},
         {"nothing", {}, ""},
     };
     for (const Case& c : cases) {
@@ -219,7 +224,8 @@ TEST(SjisTitle, AgreesWithIcuOnEveryMappedCode) {
         std::vector<uint8_t> bytes = {'|'};
         if (code_hex.size() == 4) bytes.push_back(static_cast<uint8_t>(code >> 8));
         bytes.insert(bytes.end(), {static_cast<uint8_t>(code), '|', '|'});
-        const std::string expected = "|" + std::string(1, static_cast<char>(std::stoul(char_hex, nullptr, 16))) + "|";
+        const std::string expected =
+            "|" + std::string(1, static_cast<char>(std::stoul(char_hex, nullptr, 16))) + "|";
         EXPECT_EQ(sjis_title(bytes.data(), bytes.size()), expected);
         ++rows;
     }

@@ -5,8 +5,11 @@
 #include <fstream>
 #include <functional>
 
+#include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
+#include "launcher/settings/crash_report.h"
 #include "launcher/settings/memcard_io.h"
+#include "launcher/settings/savestates.h"
 #include "tests/launcher/settings/saves_test_helpers.h"
 
 using namespace saves_test;
@@ -19,7 +22,9 @@ const char kNoImport[] = "No se importó ninguna partida.";
 const char kBadCard[] = "La memory card del juego no tiene el formato esperado; no la toco.";
 const char kUnknown[] = "No reconozco este archivo como memory card ni como partida de PS1.";
 
-std::vector<uint8_t> blank() { return read_bytes(fixture("cards/blank.mcd")); }
+std::vector<uint8_t> blank() {
+    return read_bytes(fixture("cards/blank.mcd"));
+}
 
 std::vector<uint8_t> block_of(const std::vector<uint8_t>& card, int block) {
     return std::vector<uint8_t>(card.begin() + block * 8192, card.begin() + (block + 1) * 8192);
@@ -164,15 +169,18 @@ TEST(SaveSource, RejectsWhatNoFormatTakes) {
         change(bytes);
         return bytes;
     };
-    cases.push_back({"a single save whose state is 0x52", changed(single, [](auto& b) { b[0] = 0x52; }), kUnknown});
+    cases.push_back(
+        {"a single save whose state is 0x52", changed(single, [](auto& b) { b[0] = 0x52; }), kUnknown});
     cases.push_back({"a single save without SC", changed(single, [](auto& b) { b[129] = 'D'; }), kUnknown});
-    cases.push_back({"a single save one byte short", changed(single, [](auto& b) { b.pop_back(); }), kUnknown});
+    cases.push_back(
+        {"a single save one byte short", changed(single, [](auto& b) { b.pop_back(); }), kUnknown});
     cases.push_back({"a single save of 16 blocks",
                      changed(single, [](auto& b) { b.resize(128 + 16 * 8192, 0); }), kUnknown});
-    cases.push_back({"a PSV name that yields no serial",
-                     changed(psv, [](auto& b) { b[100] = 'X'; }), kUnknown});
+    cases.push_back(
+        {"a PSV name that yields no serial", changed(psv, [](auto& b) { b[100] = 'X'; }), kUnknown});
     cases.push_back({"a PSV without its magic", changed(psv, [](auto& b) { b[1] = 'W'; }), kUnknown});
-    cases.push_back({"a bare directory frame", std::vector<uint8_t>(single.begin(), single.begin() + 128), kUnknown});
+    cases.push_back(
+        {"a bare directory frame", std::vector<uint8_t>(single.begin(), single.begin() + 128), kUnknown});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -228,8 +236,12 @@ TEST(SaveSource, FileErrorsAndLargeFiles) {
 
 TEST(SaveSource, SerialFromDirectoryName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"BESLUS-01234", "SLUS-01234"},     {"BESLUS-0123", ""},    {"BESLUS-01234SAVE01", "SLUS-01234"},
-        {"AESLUS-01234", ""},               {"BESLUSX01234", ""},   {"", ""},
+        {"BESLUS-01234", "SLUS-01234"},
+        {"BESLUS-0123", ""},
+        {"BESLUS-01234SAVE01", "SLUS-01234"},
+        {"AESLUS-01234", ""},
+        {"BESLUSX01234", ""},
+        {"", ""},
         {"B?ABCD-12345xyz", "ABCD-12345"},
     };
     for (const auto& [name, serial] : cases) {
@@ -276,7 +288,9 @@ bool is_backup_line(const std::string& line) {
     const std::string start = "Respaldo: respaldos/card1-";
     if (!line.starts_with(start) || !line.ends_with(".mcd\n")) return false;
     const std::string stamp = line.substr(start.size(), line.size() - start.size() - 5);
-    auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == s.npos; };
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == s.npos;
+    };
     if (stamp.size() < 15 || stamp[8] != '-' || !digits(stamp.substr(0, 8)) || !digits(stamp.substr(9, 6)))
         return false;
     return stamp.size() == 15 || (stamp[15] == '-' && digits(stamp.substr(16)));
@@ -292,8 +306,8 @@ TEST(SaveImport, WritesCardsAsTheLayoutSays) {
         const char* last_line;
     };
     const Case cases[] = {
-        {"into a missing card: the blank card plus the save", nullptr, "single.mcs", false, "blank_single.mcd",
-         "Importada: Single save\n"},
+        {"into a missing card: the blank card plus the save", nullptr, "single.mcs", false,
+         "blank_single.mcd", "Importada: Single save\n"},
         {"into free frames of an existing card", "raw.mcd", "save.psv", false, "raw_psv.mcd",
          "Importada: PSV SAVE\n"},
         {"replacing the same-named save", "raw.mcd", "single.mcs", true, "raw_replace.mcd",
@@ -304,7 +318,8 @@ TEST(SaveImport, WritesCardsAsTheLayoutSays) {
         ScratchDir dir;
         const std::filesystem::path card = dir.path() / "saves/deeper/card1.mcd";
         if (c.base) write_bytes(card, read_bytes(fixture(std::string("cards/") + c.base)));
-        const ImportRun run = run_import(card, read_source(fixture(std::string("cards/") + c.source)), c.replace);
+        const ImportRun run =
+            run_import(card, read_source(fixture(std::string("cards/") + c.source)), c.replace);
         ASSERT_TRUE(run.ok) << run.error;
         EXPECT_EQ(read_bytes(card), read_bytes(fixture(std::string("cards/") + c.expected)));
         EXPECT_TRUE(run.report.ends_with(c.last_line)) << run.report;
@@ -327,11 +342,13 @@ TEST(SaveImport, AllocatesFreeFramesInOrder) {
     const std::filesystem::path card = dir.path() / "card1.mcd";
     std::vector<uint8_t> image = blank();
     for (int f = 1; f <= 15; ++f) {
-        if (f != 2 && f != 7 && f != 9) set_dir_frame(image, f, f == 1 ? 0x51 : 0x53, 8192, 0xFFFF, "X" + std::to_string(f));
+        if (f != 2 && f != 7 && f != 9)
+            set_dir_frame(image, f, f == 1 ? 0x51 : 0x53, 8192, 0xFFFF, "X" + std::to_string(f));
     }
     write_bytes(card, image);
     CardSave save = one_block_save("THREE", 0, "Three", 3);
-    for (int k = 0; k < 3; ++k) std::fill_n(save.data.begin() + k * 8192, 8192, static_cast<uint8_t>(0x30 + k));
+    for (int k = 0; k < 3; ++k)
+        std::fill_n(save.data.begin() + k * 8192, 8192, static_cast<uint8_t>(0x30 + k));
     const ImportRun run = run_import(card, {save}, false);
     ASSERT_TRUE(run.ok) << run.error;
     const std::vector<uint8_t> after = read_bytes(card);
@@ -372,22 +389,46 @@ TEST(SaveImport, SkipsReplacesAndReportsSavesThatDoNotFit) {
         std::vector<CardSave> saves;
         bool replace;
         bool ok;
-        std::string report;          // after the backup line
+        std::string report;              // after the backup line
         std::vector<std::string> names;  // on the card afterwards
     };
     const Case cases[] = {
-        {"the second same-named save is skipped", {first, second}, false, true,
-         "Importada: First\nSaltada (ya estaba): Second\n", {"SAME", kAlpha, kOmega}},
-        {"or replaces the first", {first, second}, true, true, "Importada: First\nReemplazada: Second\n",
+        {"the second same-named save is skipped",
+         {first, second},
+         false,
+         true,
+         "Importada: First\nSaltada (ya estaba): Second\n",
          {"SAME", kAlpha, kOmega}},
-        {"only saves already there", {one_block_save(kOmega, 0, "Omega")}, false, false,
-         "Saltada (ya estaba): Omega\n", {kAlpha, kOmega}},
-        {"too big", {big, first}, false, true, "No cabe (14 bloques): Big\nImportada: First\n",
+        {"or replaces the first",
+         {first, second},
+         true,
+         true,
+         "Importada: First\nReemplazada: Second\n",
+         {"SAME", kAlpha, kOmega}},
+        {"only saves already there",
+         {one_block_save(kOmega, 0, "Omega")},
+         false,
+         false,
+         "Saltada (ya estaba): Omega\n",
+         {kAlpha, kOmega}},
+        {"too big",
+         {big, first},
+         false,
+         true,
+         "No cabe (14 bloques): Big\nImportada: First\n",
          {"SAME", kAlpha, kOmega}},
         {"a replacement that does not fit leaves the old save",
-         {one_block_save(kOmega, 0, "Omega", 14)}, true, false, "No cabe (14 bloques): Omega\n", {kAlpha, kOmega}},
+         {one_block_save(kOmega, 0, "Omega", 14)},
+         true,
+         false,
+         "No cabe (14 bloques): Omega\n",
+         {kAlpha, kOmega}},
         {"a replacement may reuse the old save's frames",
-         {one_block_save(kAlpha, 0x44, "Alpha", 14)}, true, true, "Reemplazada: Alpha\n", {kAlpha, kOmega}},
+         {one_block_save(kAlpha, 0x44, "Alpha", 14)},
+         true,
+         true,
+         "Reemplazada: Alpha\n",
+         {kAlpha, kOmega}},
         {"nothing given", {}, false, false, "", {kAlpha, kOmega}},
     };
     for (const Case& c : cases) {
@@ -466,8 +507,7 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
         const char* error_start;
     };
     const Case cases[] = {
-        {"the backup folder is a file",
-         [](const auto& p) { write_text(p.parent_path() / "respaldos", "x"); },
+        {"the backup folder is a file", [](const auto& p) { write_text(p.parent_path() / "respaldos", "x"); },
          "No se pudo respaldar la memory card: "},
         {"the temporary file's place is a folder",
          [](const auto& p) { std::filesystem::create_directories(p.string() + ".tmp/x"); },
@@ -540,6 +580,30 @@ TEST(SaveImport, DISABLED_ImportUnderFixedClock) {
     ImportRun second = run_import(card, read_source(fixture("cards/single.mcs")), true);
     ASSERT_TRUE(second.ok) << second.error;
     write_text("reports.txt", first.report + second.report);
+}
+
+// Run by tests/cli/save_import_clock_test.sh in a folder where it made FIFOs named fifo, card1.mcd and
+// psx_crash.txt: opening one would block, so none of the readers may treat them as files.
+TEST(SpecialFiles, DISABLED_FifosAreNotRead) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::vector<CardSave> saves;
+    std::string error;
+    EXPECT_FALSE(read_save_source(here / "fifo", saves, error));
+    EXPECT_EQ(error, "No se pudo abrir el archivo.");
+    EXPECT_FALSE(run_import(here / "card1.mcd", {one_block_save("S", 0, "S")}, false).ok);
+    GameEntry game;
+    game.saves_dir = here;
+    game.build_dir = here;
+    const std::vector<MemoryCard> cards = read_memory_cards(game);
+    EXPECT_TRUE(cards[0].exists);
+    EXPECT_TRUE(cards[0].saves.empty());
+    std::vector<uint8_t> rgba;
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_FALSE(load_state_thumb(here / "fifo", rgba, width, height));
+    const CrashInfo info = read_crash(game, 1, 0);
+    EXPECT_TRUE(info.crashed);
+    EXPECT_TRUE(info.crash_text.empty());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 namespace saves_test {
 
-std::filesystem::path fixture(const std::string& relative) { return std::filesystem::path(QUILLFER_FIXTURES) / relative; }
+std::filesystem::path fixture(const std::string& relative) {
+    return std::filesystem::path(QUILLFER_FIXTURES) / relative;
+}
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -15,7 +17,7 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& file) {
 }
 
 void write_bytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(file.parent_path());
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -30,7 +32,9 @@ void set_write_time(const std::filesystem::path& file, int64_t seconds, int64_t 
     std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(when));
 }
 
-uint8_t* dir_frame(std::vector<uint8_t>& card, int frame) { return card.data() + frame * 128; }
+uint8_t* dir_frame(std::vector<uint8_t>& card, int frame) {
+    return card.data() + frame * 128;
+}
 
 void set_dir_frame(std::vector<uint8_t>& card, int frame, uint8_t state, uint32_t size, uint16_t link,
                    const std::string& name) {

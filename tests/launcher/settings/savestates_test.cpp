@@ -31,7 +31,7 @@ TEST(SaveStateName, SlotAndDiscRules) {
         {"state_x_slot2_disc1.pst", false, 0, 0},
         {"state_x_disc99_slot3.pst", true, 3, 99},
         {"state_disc4_x_disc5_slot6.pst", true, 6, 0},  // only the first disc mark counts
-        {"state_x_slot1_slot02.pst", true, 2, 0},        // the last slot mark counts
+        {"state_x_slot1_slot02.pst", true, 2, 0},       // the last slot mark counts
         {"state_x_disc_slot7.pst", true, 7, 0},
         {"state_x_slot-1.pst", false, 0, 0},
     };
@@ -49,15 +49,17 @@ TEST(SaveStateName, SlotAndDiscRules) {
 TEST(SaveStateList, WalksTwoLevelsAndSorts) {
     ScratchDir dir;
     const std::filesystem::path saves = dir.path() / "saves";
-    const char* states[] = {"state_a_slot5.pst", "a/state_b_disc1_slot0.pst", "a/b/state_c_slot2.pst",
-                            "a/b/c/state_deep_slot3.pst", "state_name_slot7.txt", "other.pst"};
+    const char* states[] = {"state_a_slot5.pst",     "a/state_b_disc1_slot0.pst",
+                            "a/b/state_c_slot2.pst", "a/b/c/state_deep_slot3.pst",
+                            "state_name_slot7.txt",  "other.pst"};
     for (const char* s : states) write_text(saves / s, "data");
     write_text(saves / "state_empty_slot4.pst", "");
     set_write_time(saves / "state_a_slot5.pst", 1700000123, 600000000);
     // a link to a state counts; a link to a folder is not followed
     std::filesystem::create_directories(dir.path() / "elsewhere");
     write_text(dir.path() / "elsewhere/state_linked_slot8.pst", "data");
-    std::filesystem::create_symlink(dir.path() / "elsewhere/state_linked_slot8.pst", saves / "state_l_slot9.pst");
+    std::filesystem::create_symlink(dir.path() / "elsewhere/state_linked_slot8.pst",
+                                    saves / "state_l_slot9.pst");
     std::filesystem::create_directory_symlink(dir.path() / "elsewhere", saves / "linkdir");
     // a name that is not UTF-8 names no state
     write_text(saves / std::string("state_\xff_slot6.pst"), "data");
