@@ -100,6 +100,7 @@ first error wins|error: bad address 'zz'|$exe --entry zz --bogus
 missing seeds file|error: cannot read $work/none.txt|$exe --seeds $work/none.txt
 folder as seeds file|error: cannot read $work|$exe --seeds $work
 missing image|error: Failed to open file: $work/none.exe|$work/none.exe
+folder as image|error: Failed to open file: $work|$work
 CASES
 
 head -c 2051 "$exe" >"$work/short.exe"
