@@ -159,6 +159,21 @@ expect_contains out "=== calls.exe ===" "--emit-symbols without --symbols: repor
 (cd "$work" && "$tool" --out --quiet "$exe" >"$work/out" 2>"$work/err")
 expect_contains out "Analyzing calls.exe" "--out takes --quiet as its folder"
 
+run "$exe" --quiet --out "$work/j"; expect_rc 0 "--quiet with --out"; expect_empty err "--quiet with --out"
+[ "$(cat "$work/out")" = "  wrote $work/j/analysis.json, edges.json, indirect.json, refs.json" ] ||
+    fail "--quiet with --out: standard output is '$(cat "$work/out")'"
+run "$exe" --quiet --no-refs --out "$work/k"; expect_rc 0 "--no-refs"
+[ "$(cat "$work/out")" = "  wrote $work/k/analysis.json, edges.json, indirect.json" ] || fail "--no-refs wrote line"
+[ ! -e "$work/k/refs.json" ] || fail "--no-refs still wrote refs.json"
+rm -rf "$work/j"
+run "$exe" --emit-symbols --out "$work/j"; expect_rc 1 "--emit-symbols after --out"
+[ -s "$work/j/analysis.json" ] || fail "--emit-symbols without --symbols: the --out files come first"
+# a later writer that fails leaves the earlier writer's file and ends with 1
+rm -rf "$work/j"; : >"$work/plain"
+run "$exe" --quiet --out "$work/j" --emit-tsv "$work/plain/funcs.tsv"; expect_rc 1 "second writer fails"
+grep -q '^error: ' "$work/err" || fail "second writer fails: no error line"
+[ -s "$work/j/analysis.json" ] || fail "second writer fails: the first writer's file is gone"
+
 # A writer either does its work (exit 0, its file exists) or says it failed; it never pretends.
 while IFS='|' read -r name made args; do
     rm -rf "$work/w"; mkdir -p "$work/w"

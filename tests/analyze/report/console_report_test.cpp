@@ -169,8 +169,10 @@ TEST(ConsoleReport, NoUnresolvedSitesLeavesTheListOut) {
                                "\n"));
 }
 
-// The report of the fixture as the build makes it: header values, instruction count and calls come
-// from the image; the figures that later passes compute stay at their initial values until they run.
+// The whole report of the report_tour fixture, worked out by hand from its source: helper is called
+// by _start and has its address taken by call_through (2 callers); call_through holds an undefined word
+// (partial, low); the thunk is verified; the jalr through a built address is resolved, so no site stays
+// unresolved; the 12 bytes after call_through belong to no function.
 TEST(ConsoleReport, ReportTourFixture) {
     std::string err;
     const std::filesystem::path path = std::filesystem::path(QUILLFER_FIXTURES) / "exe" / "report_tour.exe";
@@ -181,16 +183,29 @@ TEST(ConsoleReport, ReportTourFixture) {
     const AnalysisDb db = build_analysis_db(*exe, "report_tour.exe", Options{}, err);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(err, "");
-    const std::string head =
+    const std::string expected =
         "\n=== report_tour.exe ===\n"
-        "  load 0x80010000  entry 0x80010000  gp 0x800180A0  size 0xB0\n";
-    const std::string text = report_text(db, 15);
-    EXPECT_EQ(text.substr(0, head.size()), head);
-    EXPECT_NE(text.find("  direct calls               5\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("0x80010068  bios_A0_3F_printf            verified  "
-                        "/* kernel A0(3Fh) */ bios_A0_3F_printf\n"),
-              std::string::npos)
-        << text;
+        "  load 0x80010000  entry 0x80010000  gp 0x800180A0  size 0xB0\n"
+        "\nFunctions: 5  (41 instructions, 93.2% of image covered)\n"
+        "  verified      2   high      2   medium      0   low      1   data      0\n"
+        "  reachable from entry: 5   orphans: 0   named: 0\n"
+        "\nControl flow:\n"
+        "  direct calls               5\n"
+        "  jump tables recovered      0 (0 targets)\n"
+        "  indirect sites unresolved  0\n"
+        "  partial decodes            1 functions, 1 words\n"
+        "\nStatic coverage gap (NOT filled from any runtime source):\n"
+        "  0 indirect transfer(s) have no proven target set.\n"
+        "  12 bytes (6.8%) of the image belong to no code function.\n"
+        "\nMost-called functions (best first targets for naming):\n"
+        "     2 callers  0x8001003C  func_8001003C                verified  u32 func_8001003C(u32 a0)\n"
+        "     1 callers  0x80010074  func_80010074                low       void func_80010074(void)\n"
+        "     1 callers  0x80010058  func_80010058                high      u32 func_80010058(void)\n"
+        "     1 callers  0x80010068  bios_A0_3F_printf            verified  "
+        "/* kernel A0(3Fh) */ bios_A0_3F_printf\n"
+        "     0 callers  0x80010000  func_80010000                high      void func_80010000(void)\n"
+        "\n";
+    EXPECT_EQ(report_text(db, 15), expected);
 }
 
 }  // namespace
