@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include <toml.hpp>
@@ -22,6 +23,79 @@ bool read_file(const std::filesystem::path& file, std::string& text) {
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// TOML text is UTF-8, and toml11 reads past the end of its buffer on some malformed sequences inside
+// strings, so the text is checked first. Returns the offset of the first bad byte, or npos.
+std::size_t first_invalid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t lowest = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            lowest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            lowest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            lowest = 0x10000;
+        } else {
+            return i;
+        }
+        if (text.size() - i < length) return i;
+        std::uint32_t code = lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return i;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        // overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8
+        if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// toml11 parses nested arrays and inline tables by recursion, so a file of thousands of opening
+// brackets would exhaust the stack. Brackets are counted outside strings and comments; no real
+// symbols file comes near the limit.
+constexpr int kMaxNesting = 128;
+
+bool nesting_within_limit(std::string_view text) {
+    int depth = 0;
+    std::size_t i = 0;
+    auto at = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (at("\"\"\"") || at("'''")) {
+            const std::string_view close = text.substr(i, 3);
+            const bool escapes = c == '"';
+            i += 3;
+            while (i < text.size() && !at(close)) i += (escapes && text[i] == '\\') ? 2 : 1;
+            i += 3;
+        } else if (c == '"' || c == '\'') {
+            const bool escapes = c == '"';
+            ++i;
+            while (i < text.size() && text[i] != c && text[i] != '\n') i += (escapes && text[i] == '\\') ? 2 : 1;
+            ++i;
+        } else {
+            if (c == '[' || c == '{') {
+                if (++depth > kMaxNesting) return false;
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+            ++i;
+        }
+    }
+    return true;
 }
 
 void read_entries(const toml::value& document, std::vector<SymbolEntry>& entries) {
@@ -61,6 +135,15 @@ bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& e
         std::string text;
         if (!read_file(file, text)) {
             error = kParseFailed + name + " cannot be read";
+            return false;
+        }
+        if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos) {
+            error = kParseFailed + name + ": not valid UTF-8 at byte " + std::to_string(bad);
+            return false;
+        }
+        if (!nesting_within_limit(text)) {
+            error = kParseFailed + name + ": brackets nested deeper than " + std::to_string(kMaxNesting) +
+                    " levels";
             return false;
         }
         std::istringstream stream(std::move(text));
