@@ -11,8 +11,8 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// A '#' with a blank on both sides starts a comment; "Keypad #" and a bare "#" are names, not comments.
-// A quoted value's comment can only follow its closing quote.
+// A '#' after a blank starts a comment unless it ends the value: "Keypad #" and a bare "#" are key names,
+// "X  # jump" and "X #jump" are X with a comment. A quoted value's comment can only follow its closing quote.
 std::string_view without_comment(std::string_view value) {
     size_t from = 1;
     if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
@@ -20,7 +20,7 @@ std::string_view without_comment(std::string_view value) {
         if (close != std::string_view::npos) from = close + 1;
     }
     for (size_t i = from; i + 1 < value.size(); ++i)
-        if (value[i] == '#' && is_blank(value[i - 1]) && is_blank(value[i + 1])) return value.substr(0, i);
+        if (value[i] == '#' && is_blank(value[i - 1])) return value.substr(0, i);
     return value;
 }
 
