@@ -32,7 +32,8 @@ std::string read_head(const std::filesystem::path& file, size_t n) {
 
 // A text match for "key": followed by a quoted or bare value; the runtime writes one flat object.
 std::string json_field(std::string_view text, std::string_view key) {
-    const std::string pattern = "\"" + std::string(key) + "\":";
+    std::string pattern = "\"";
+    pattern.append(key).append("\":");
     size_t at = text.find(pattern);
     if (at == std::string_view::npos) return {};
     at += pattern.size();

@@ -195,7 +195,9 @@ bool back_up_card(const std::filesystem::path& card, std::string& report, std::s
     std::filesystem::create_directories(folder, ec);
     const std::string base = utf8_name(card.stem()) + "-" + local_time_stamp();
     for (int n = 1; n <= kMaxBackupNames; ++n) {
-        const std::string name = base + (n > 1 ? "-" + std::to_string(n) : "") + ".mcd";
+        std::string name = base;
+        if (n > 1) name.append("-").append(std::to_string(n));
+        name.append(".mcd");
         ec.clear();
         std::filesystem::copy_file(card, folder / name, std::filesystem::copy_options::none, ec);
         if (ec == std::errc::file_exists) continue;
