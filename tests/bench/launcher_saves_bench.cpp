@@ -40,7 +40,8 @@ BENCHMARK(BM_LoadLargestThumb)->Unit(benchmark::kMillisecond);
 void BM_ReadCardSource(benchmark::State& state) {
     std::vector<CardSave> saves;
     std::string error;
-    for (auto _ : state) benchmark::DoNotOptimize(read_save_source(kFixtures / "cards/header3904.mcd", saves, error));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_save_source(kFixtures / "cards/header3904.mcd", saves, error));
 }
 BENCHMARK(BM_ReadCardSource)->Unit(benchmark::kMicrosecond);
 
