@@ -2,6 +2,7 @@
 // to field) and the writer (field to the bare or quoted value that tl::set_keys puts in the file).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -95,7 +96,8 @@ KeyValues settings_key_values(std::span<const SettingsKey<S>> keys, const S& in)
                 } else if constexpr (std::is_same_v<F, float S::*>) {
                     return two_decimals(in.*field);
                 } else if constexpr (std::is_same_v<F, NamedIndex<S>>) {
-                    // callers keep the index in range (the screen offers only these names)
+                    // callers keep the index in range: reading gives no other, the screen offers no other
+                    assert(in.*field.field >= 0 && static_cast<size_t>(in.*field.field) < field.names.size());
                     return tl::quote(field.names[static_cast<size_t>(in.*field.field)]);
                 } else {
                     return tl::quote(in.*field.field ? field.on : field.off);
