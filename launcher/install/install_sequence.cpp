@@ -26,6 +26,11 @@ std::string program_base_name(const std::string& title) {
     return name;
 }
 
+// "Falló la generación (código 3). Revisa el log." and its compilation twin, both halves translated.
+std::string code_failure(const char* translated_opening, int code) {
+    return translated_opening + std::to_string(code) + T("). Revisa el log.");
+}
+
 }  // namespace
 
 void Installer::run(Collection collection, int index) {
@@ -60,26 +65,25 @@ void Installer::run(Collection collection, int index) {
 
         const fs::path script = collection.root / "quillfer" / "quillfer_cli.py";
         set_phase(Generate, 0, T("Generando el código del juego desde tu disco..."));
-        broken_step = T("Falló la generación (código ") + std::string("-1") + T("). Revisa el log.");
-        const int generated = run_process({python_exe.native(), script.native(), "generate", "--project-root",
-                                           game.project.native(), "--config", game_toml.native(), "--disc",
-                                           discs.front(), "--json-progress"},
-                                          collection.root, Generate);
-        if (generated != 0 || cancel_requested) {
-            return fail(T("Falló la generación (código ") + std::to_string(generated) + T("). Revisa el log."));
-        }
+        broken_step = code_failure(T("Falló la generación (código "), -1);
+        const int generated = run_process(
+            {python_exe.native(), script.native(), "generate", "--project-root", game.project.native(),
+             "--config", game_toml.native(), "--disc", discs.front(), "--json-progress"},
+            collection.root, Generate);
+        if (generated != 0 || cancel_requested)
+            return fail(code_failure(T("Falló la generación (código "), generated));
 
         const fs::path build_dir = game.project / "build-release";
         set_phase(Compile, 0, T("Compilando (puede tardar varios minutos)..."));
-        broken_step = T("Falló la compilación (código ") + std::string("-1") + T("). Revisa el log.");
+        broken_step = code_failure(T("Falló la compilación (código "), -1);
         const int built = run_process(
-            {python_exe.native(), script.native(), "rebuild", "--project-root", game.project.native(), "--config",
-             game_toml.native(), "--build-dir", build_dir.native(), "--target", "psx-runtime", "--exe-basename",
-             program_base_name(game.title), "--disc", discs.front(), "--no-pgo", "--json-progress"},
+            {python_exe.native(), script.native(), "rebuild", "--project-root", game.project.native(),
+             "--config", game_toml.native(), "--build-dir", build_dir.native(), "--target", "psx-runtime",
+             "--exe-basename", program_base_name(game.title), "--disc", discs.front(), "--no-pgo",
+             "--json-progress"},
             collection.root, Compile);
-        if (built != 0 || cancel_requested) {
-            return fail(T("Falló la compilación (código ") + std::to_string(built) + T("). Revisa el log."));
-        }
+        if (built != 0 || cancel_requested)
+            return fail(code_failure(T("Falló la compilación (código "), built));
 
         refresh_game(collection, game);
         if (game.exe.empty()) return fail(T("La compilación terminó pero no encontré el ejecutable."));

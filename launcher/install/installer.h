@@ -28,13 +28,13 @@ public:
         bool running = false;
         bool finished = false;
         bool succeeded = false;
-        int32_t game_index = -1;  // in Collection::games; -1 for none
-        int32_t phase = 0;        // the current Phase
-        float progress = 0;       // 0..1; never decreases within a run
-        std::string message;      // the status text for the user
-        std::string error;        // the run's failure text; empty until a step fails
+        int32_t game_index = -1;            // in Collection::games; -1 for none
+        int32_t phase = 0;                  // the current Phase
+        float progress = 0;                 // 0..1; never decreases within a run
+        std::string message;                // the status text for the user
+        std::string error;                  // the run's failure text; empty until a step fails
         std::vector<std::string> log_tail;  // the last non-empty log lines, oldest first
-        std::string log_path;     // UTF-8 path of the run's install.log
+        std::string log_path;               // UTF-8 path of the run's install.log
     };
 
     // The pinned toolchain is the one this launcher was built for unless a caller names another.
@@ -63,7 +63,8 @@ public:
     void log(const std::string& line);
     // Runs argv[0] with its arguments in working_dir, its output lines into the log and its progress
     // lines into phase's progress; the exit code, or -1 when it could not start.
-    int run_process(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, int phase);
+    int run_process(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
+                    int phase);
     // Finds or downloads the pinned toolchain and sets the children's environment for it; on false the
     // failure text is already in the State.
     bool ensure_toolchain();

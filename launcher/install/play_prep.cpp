@@ -39,7 +39,9 @@ bool prepare_play(const GameEntry& game) {
     }
     bool ok = tl::set_keys(settings, "disc", {{"path", quote_setting_path(game.disc_status.front().path)}});
     ok = tl::set_keys(settings, "memcard",
-                      {{"dir", quote_setting_path(saves)}, {"card1", quote_setting_path(card1)}, {"card2", quote_setting_path(card2)}}) &&
+                      {{"dir", quote_setting_path(saves)},
+                       {"card1", quote_setting_path(card1)},
+                       {"card2", quote_setting_path(card2)}}) &&
          ok;
     if (game.disc_status.size() > 1) {
         std::vector<std::string> discs;

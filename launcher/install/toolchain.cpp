@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 // is not a digest at all, so a launcher built without one refuses every download instead of running
 // code nobody checked.
 #ifndef QUILLFER_TOOLCHAIN_URL
-#define QUILLFER_TOOLCHAIN_URL \
-    "https://github.com/Kilnworth/Kilnworth-Toolchains/releases/download/v1.0.14/cmake-clang-v1-windows-x64.zip"
+#define QUILLFER_TOOLCHAIN_URL                                                     \
+    "https://github.com/Kilnworth/Kilnworth-Toolchains/releases/download/v1.0.14/" \
+    "cmake-clang-v1-windows-x64.zip"
 #endif
 #ifndef QUILLFER_TOOLCHAIN_SHA256
 #define QUILLFER_TOOLCHAIN_SHA256 "not-configured"
@@ -182,7 +183,8 @@ bool Installer::fetch_toolchain(fs::path& pack) {
         result = run_process(curl, {}, Toolchain);
     }
     if (result != 0 || cancel_requested) {
-        set_error(T("No se pudo descargar el toolchain (sin internet?). Código ") + std::to_string(result) + ".");
+        set_error(T("No se pudo descargar el toolchain (sin internet?). Código ") + std::to_string(result) +
+                  ".");
         return false;
     }
 
@@ -191,7 +193,8 @@ bool Installer::fetch_toolchain(fs::path& pack) {
     if (digest.size() != 64 || digest != pin.sha256) {
         fs::remove(part_file, ec);
         log("SHA-256 esperado " + pin.sha256 + ", recibido " + digest);
-        set_error(T("La descarga de las herramientas llegó dañada o no es la esperada. Vuelve a intentarlo."));
+        set_error(
+            T("La descarga de las herramientas llegó dañada o no es la esperada. Vuelve a intentarlo."));
         return false;
     }
 
@@ -203,7 +206,8 @@ bool Installer::fetch_toolchain(fs::path& pack) {
     staging += ".unpack";
     remove_quietly(staging);
     fs::create_directories(staging, ec);
-    const int unpacked = run_process({"bsdtar", "-xf", part_file.native(), "-C", staging.native()}, {}, Toolchain);
+    const int unpacked =
+        run_process({"bsdtar", "-xf", part_file.native(), "-C", staging.native()}, {}, Toolchain);
     fs::remove(part_file, ec);
     bool moved = false;
     if (unpacked == 0) {

@@ -68,7 +68,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child) {
+int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
+                Child& child) {
     if (argv.empty()) return EINVAL;
     std::vector<std::string> env = child_environment();
     const std::string program = resolve_program(argv[0], env);
@@ -87,7 +88,8 @@ int start_child(const std::vector<std::string>& argv, const std::filesystem::pat
     posix_spawnattr_setsigmask(&setup.attr, &no_signals);
     posix_spawnattr_setsigdefault(&setup.attr, &defaults);
     posix_spawnattr_setpgroup(&setup.attr, 0);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.attr,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
@@ -99,8 +101,8 @@ int start_child(const std::vector<std::string>& argv, const std::filesystem::pat
     std::vector<char*> arg_list = pointers(args);
     std::vector<char*> env_list = pointers(env);
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, arg_list.data(),
-                                    env_list.data());
+    const int error =
+        ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, arg_list.data(), env_list.data());
     // the pipe reports its end once the child and everything that inherited the write end are gone
     ::close(fds[1]);
     if (error != 0) {
@@ -128,7 +130,7 @@ void close_child_output(Child& child) {
 
 int wait_child(const Child& child) {
     if (child.id <= 0) return 1;
-    siginfo_t info {};
+    siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(child.id), &info, WEXITED | WNOWAIT) != 0) {
         if (errno != EINTR) return 1;
     }

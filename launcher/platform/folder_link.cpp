@@ -5,7 +5,8 @@
 
 namespace platform {
 
-bool make_folder_link(const std::filesystem::path& link, const std::filesystem::path& target, std::string& err) {
+bool make_folder_link(const std::filesystem::path& link, const std::filesystem::path& target,
+                      std::string& err) {
     std::error_code ec;
     std::filesystem::create_directory_symlink(target, link, ec);
     if (ec) {

@@ -7,7 +7,8 @@
 namespace platform {
 
 // Makes link a link to the folder target. False with the system's text for the failure in err.
-bool make_folder_link(const std::filesystem::path& link, const std::filesystem::path& target, std::string& err);
+bool make_folder_link(const std::filesystem::path& link, const std::filesystem::path& target,
+                      std::string& err);
 
 // True when a link stands at path, wherever it points (a dangling link included).
 bool is_folder_link(const std::filesystem::path& path);

@@ -30,7 +30,8 @@ std::string sha256_file_hex(const std::filesystem::path& file) {
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) return {};
+        if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
+            return {};
     }
     if (in.bad()) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -25,7 +25,8 @@ TEST(ChildRunner, JsonStr) {
     };
     const Case kCases[] = {
         {R"({"message":"hola"})", "message", "hola"},
-        {R"({"message": "hola"})", "message", "untouched"},  // a blank after the colon is not the compact form
+        {R"({"message": "hola"})", "message",
+         "untouched"},  // a blank after the colon is not the compact form
         {R"({"phase":"gen"})", "message", "untouched"},
         {R"({"message":"a\"b"})", "message", "a\"b"},
         {R"({"message":"a\\b"})", "message", "a\\b"},
@@ -33,7 +34,7 @@ TEST(ChildRunner, JsonStr) {
         {R"({"message":"uno\ndos"})", "message", "uno dos"},
         {R"({"message":"caf\u00e9!"})", "message", "caf.!"},
         {R"({"message":"x\u00e"})", "message", "x.}"},  // the four bytes are not checked: the quote goes too
-        {R"({"message":"x\u00)", "message", "xu00"},     // too short for an escape: the u stays
+        {R"({"message":"x\u00)", "message", "xu00"},    // too short for an escape: the u stays
         {R"({"message":"sin cierre)", "message", "sin cierre"},
         {R"({"message":"fin\)", "message", "fin\\"},
         {R"({"message":""})", "message", ""},
@@ -53,15 +54,10 @@ TEST(ChildRunner, ProgressFraction) {
         double fraction;
     };
     const Case kCases[] = {
-        {R"({"pct":0.5})", 0.5},
-        {R"({"pct": 0.25,"x":1})", 0.25},  // leading blanks are skipped
-        {R"({"pct":1e-1})", 0.1},
-        {R"({"pct":"0.5"})", -1},         // a quoted number is no number
-        {R"({"pct":})", -1},
-        {R"({"pct":1e999})", -1},         // out of range
-        {R"({"pct" :0.5})", -1},
-        {R"({"message":"no pct"})", -1},
-        {R"({"pct":-0.5})", -0.5},
+        {R"({"pct":0.5})", 0.5},  {R"({"pct": 0.25,"x":1})", 0.25},  // leading blanks are skipped
+        {R"({"pct":1e-1})", 0.1}, {R"({"pct":"0.5"})", -1},          // a quoted number is no number
+        {R"({"pct":})", -1},      {R"({"pct":1e999})", -1},          // out of range
+        {R"({"pct" :0.5})", -1},  {R"({"message":"no pct"})", -1},  {R"({"pct":-0.5})", -0.5},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
@@ -81,7 +77,8 @@ TEST(ChildRunner, WhatEachLineBecomes) {
     const Case kCases[] = {
         {"phase event", R"({"event":"phase","phase":"gen","pct":0.5,"message":"Mitad"})", true, 0.5f, "Mitad",
          "[gen] Mitad"},
-        {"phase event without message", R"({"event":"phase","phase":"gen","pct":0.5})", true, 0.5f, "gen", "[gen] "},
+        {"phase event without message", R"({"event":"phase","phase":"gen","pct":0.5})", true, 0.5f, "gen",
+         "[gen] "},
         {"phase event with nothing", R"({"event":"phase"})", true, 0.0f, "", "[] "},
         {"negative pct", R"({"event":"phase","phase":"p","pct":-2,"message":"m"})", true, 0.0f, "m", "[p] m"},
         {"nan pct", R"({"event":"phase","phase":"p","pct":nan,"message":"m"})", true, 0.0f, "m", "[p] m"},
@@ -93,7 +90,8 @@ TEST(ChildRunner, WhatEachLineBecomes) {
         {"one carriage return goes", "texto\r", false, 0, "", "texto"},
         {"only one carriage return goes", "texto\r\r", false, 0, "", "texto\r"},
         {"empty line", "", false, 0, "", ""},
-        {"progress line with CR", "{\"event\":\"phase\",\"phase\":\"p\",\"message\":\"m\"}\r", true, 0, "m", "[p] m"},
+        {"progress line with CR", "{\"event\":\"phase\",\"phase\":\"p\",\"message\":\"m\"}\r", true, 0, "m",
+         "[p] m"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +125,9 @@ TEST(ChildRunner, StartFailureIsLoggedWithTheSystemsCode) {
     EXPECT_EQ(installer.run_process({(dir / "missing-program").string()}, {}, 0), -1);
     EXPECT_EQ(installer.run_process({"/bin/true"}, dir / "missing-folder", 0), -1);
     const Installer::State state = installer.snapshot();
-    EXPECT_EQ(state.log_tail, (std::vector<std::string>{std::string(T("No se pudo iniciar el proceso (error ")) + "2)",
-                                                         std::string(T("No se pudo iniciar el proceso (error ")) + "2)"}));
+    EXPECT_EQ(state.log_tail,
+              (std::vector<std::string>{std::string(T("No se pudo iniciar el proceso (error ")) + "2)",
+                                        std::string(T("No se pudo iniciar el proceso (error ")) + "2)"}));
 }
 
 TEST(ChildRunner, CancelEndsTheChildAndItsGroupWithCodeOne) {

@@ -114,13 +114,25 @@ TEST_F(InstallRun, InstallsTheGame) {
     const auto runs = recorded(record());
     ASSERT_EQ(runs.size(), 2u);
     const std::vector<std::string> generate = {
-        "arg generate", "arg --project-root", "arg " + project().string(), "arg --config", "arg " + toml,
-        "arg --disc", "arg " + disc, "arg --json-progress", "cwd " + (dir_ / "repo").string()};
-    const std::vector<std::string> rebuild = {
-        "arg rebuild", "arg --project-root", "arg " + project().string(), "arg --config", "arg " + toml,
-        "arg --build-dir", "arg " + (project() / "build-release").string(), "arg --target", "arg psx-runtime",
-        "arg --exe-basename", "arg Juego_de_Prueba_Recompiled", "arg --disc", "arg " + disc, "arg --no-pgo",
-        "arg --json-progress", "cwd " + (dir_ / "repo").string()};
+        "arg generate", "arg --project-root",  "arg " + project().string(),
+        "arg --config", "arg " + toml,         "arg --disc",
+        "arg " + disc,  "arg --json-progress", "cwd " + (dir_ / "repo").string()};
+    const std::vector<std::string> rebuild = {"arg rebuild",
+                                              "arg --project-root",
+                                              "arg " + project().string(),
+                                              "arg --config",
+                                              "arg " + toml,
+                                              "arg --build-dir",
+                                              "arg " + (project() / "build-release").string(),
+                                              "arg --target",
+                                              "arg psx-runtime",
+                                              "arg --exe-basename",
+                                              "arg Juego_de_Prueba_Recompiled",
+                                              "arg --disc",
+                                              "arg " + disc,
+                                              "arg --no-pgo",
+                                              "arg --json-progress",
+                                              "cwd " + (dir_ / "repo").string()};
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].end() - 3), generate);
     EXPECT_EQ(std::vector<std::string>(runs[1].begin(), runs[1].end() - 3), rebuild);
     for (const auto& run : runs) {
@@ -129,19 +141,24 @@ TEST_F(InstallRun, InstallsTheGame) {
         EXPECT_EQ(run[run.size() - 1], "PYTHONUTF8 1");
     }
 
-    EXPECT_EQ(install_test::read_file(toml), "[game]\nid = \"g1\"\n\ndisc = \"" + disc +
-                                                 "\"\n[controller.mouse_camera]\nenabled = true\n");
+    EXPECT_EQ(install_test::read_file(toml),
+              "[game]\nid = \"g1\"\n\ndisc = \"" + disc + "\"\n[controller.mouse_camera]\nenabled = true\n");
     for (const char* name : {"quillfer", "corvel-ui"}) {
         EXPECT_EQ(install_test::shell_output("readlink '" + (project() / name).string() + "'"),
                   (dir_ / "repo" / name).string() + "\n");
     }
     EXPECT_EQ(collection_.games[0].exe, project() / "build-release" / "Juego_de_Prueba_Recompiled");
-    EXPECT_NE(install_test::read_file(project() / "build-release" / "settings.toml").find(disc), std::string::npos);
+    EXPECT_NE(install_test::read_file(project() / "build-release" / "settings.toml").find(disc),
+              std::string::npos);
 
     const std::vector<std::string> log = install_test::read_lines(project() / "install.log");
-    const std::vector<std::string> expected_log = {
-        "Toolchain: " + pack_.string(), "[generate] Trabajando en generate", "compiler says hello",
-        "[generate] Hecho", "[rebuild] Trabajando en rebuild", "compiler says hello", "[rebuild] Hecho"};
+    const std::vector<std::string> expected_log = {"Toolchain: " + pack_.string(),
+                                                   "[generate] Trabajando en generate",
+                                                   "compiler says hello",
+                                                   "[generate] Hecho",
+                                                   "[rebuild] Trabajando en rebuild",
+                                                   "compiler says hello",
+                                                   "[rebuild] Hecho"};
     EXPECT_EQ(log, expected_log);
     EXPECT_EQ(state.log_tail, expected_log);
 
@@ -175,10 +192,11 @@ TEST_F(InstallRun, FailuresEndTheRunWithTheirText) {
     const Case kCases[] = {
         {"no disc", "", [](Collection& c, const fs::path&) { c.games[0].disc_status.clear(); },
          T("Faltan los discos del juego o no son los correctos."), false},
-        {"wrong disc", "", [](Collection& c, const fs::path&) { c.games[0].disc_status[0].expected = "VXMR-99999"; },
+        {"wrong disc", "",
+         [](Collection& c, const fs::path&) { c.games[0].disc_status[0].expected = "VXMR-99999"; },
          T("Faltan los discos del juego o no son los correctos."), false},
-        {"no game.toml", "", [](Collection& c, const fs::path&) { fs::remove(c.games[0].project / "game.toml"); },
-         "", false},
+        {"no game.toml", "",
+         [](Collection& c, const fs::path&) { fs::remove(c.games[0].project / "game.toml"); }, "", false},
         {"no toolchain and none to download", "",
          [](Collection&, const fs::path& pack) {
              fs::remove_all(pack);
@@ -186,11 +204,14 @@ TEST_F(InstallRun, FailuresEndTheRunWithTheirText) {
          },
          "", true},
         {"generate fails", "generate:exit=3", nullptr, gen + "3" + tail, true},
-        {"python cannot start", "", [](Collection&, const fs::path& pack) { fs::permissions(pack / "python" / "python", fs::perms::owner_read); },
+        {"python cannot start", "",
+         [](Collection&, const fs::path& pack) {
+             fs::permissions(pack / "python" / "python", fs::perms::owner_read);
+         },
          gen + "-1" + tail, true},
         {"build fails", "rebuild:exit=2", nullptr, build + "2" + tail, true},
-        {"no program", "rebuild:no-program", nullptr, T("La compilación terminó pero no encontré el ejecutable."),
-         true},
+        {"no program", "rebuild:no-program", nullptr,
+         T("La compilación terminó pero no encontré el ejecutable."), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -207,10 +228,12 @@ TEST_F(InstallRun, FailuresEndTheRunWithTheirText) {
         if (std::string_view(c.name) == "no toolchain and none to download")
             error = std::string(T("No se pudo descargar el toolchain (sin internet?). Código ")) + "-1.";
         const std::string toml_before = install_test::read_file(collection.games[0].project / "game.toml");
-        Installer installer(ToolchainPin{"cmake-clang-v1", "1.0.14", "https://127.0.0.1:1/none.zip", "0", ""});
+        Installer installer(
+            ToolchainPin{"cmake-clang-v1", "1.0.14", "https://127.0.0.1:1/none.zip", "0", ""});
         // curl itself is missing from PATH for the download case, so it cannot start
         const std::string old_path = platform::get_env("PATH").value_or("");
-        if (std::string_view(c.name) == "no toolchain and none to download") platform::set_env("PATH", "/nonexistent");
+        if (std::string_view(c.name) == "no toolchain and none to download")
+            platform::set_env("PATH", "/nonexistent");
         ASSERT_TRUE(installer.start(collection, 0));
         const Installer::State state = install_test::wait_finished(installer);
         platform::set_env("PATH", old_path);

@@ -18,7 +18,8 @@ namespace install_test {
 
 ScratchDir::ScratchDir() {
     std::random_device rd;
-    path_ = fs::temp_directory_path() / ("quillfer-install-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    path_ =
+        fs::temp_directory_path() / ("quillfer-install-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     fs::create_directories(path_);
 }
 
@@ -70,7 +71,8 @@ void make_pack(const fs::path& folder, const std::string& version) {
     ::chmod((folder / "python" / "python").c_str(), 0755);
     write_file(folder / "bin" / "cmake", "#!/bin/sh\n");
     ::chmod((folder / "bin" / "cmake").c_str(), 0755);
-    write_file(folder / "ferrow-toolchain.json", "{\n  \"name\": \"cmake-clang-v1\",\n  \"version\": \"" + version + "\"\n}\n");
+    write_file(folder / "ferrow-toolchain.json",
+               "{\n  \"name\": \"cmake-clang-v1\",\n  \"version\": \"" + version + "\"\n}\n");
 }
 
 void isolate_toolchain_search(const fs::path& dir, const fs::path& pack) {
@@ -84,15 +86,16 @@ Collection make_collection(const fs::path& root) {
     collection.root = root;
     fs::create_directories(root / "corvel-ui");
     fs::create_directories(root / "quillfer");
-    fs::copy_file(fs::path(QUILLFER_FIXTURES) / "install" / "fake_framework.py", root / "quillfer" / "quillfer_cli.py",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(QUILLFER_FIXTURES) / "install" / "fake_framework.py",
+                  root / "quillfer" / "quillfer_cli.py", fs::copy_options::overwrite_existing);
     GameEntry game;
     game.id = "g1";
     game.title = "Juego de Prueba";
     game.project_dir = "games/g1";
     game.discs = {"VXMR-10001"};
     game.disc_paths = {(fs::path(QUILLFER_FIXTURES) / "disc" / "vm1.cue").string()};
-    write_file(root / "games" / "g1" / "game.toml", "[game]\nid = \"g1\"\n\n[controller.mouse_camera]\nenabled = true\n");
+    write_file(root / "games" / "g1" / "game.toml",
+               "[game]\nid = \"g1\"\n\n[controller.mouse_camera]\nenabled = true\n");
     refresh_game(collection, game);
     collection.games.push_back(game);
     return collection;

@@ -18,10 +18,10 @@ TEST(Installer, ProgressOnlyMovesForward) {
     };
     // one run's calls in order; each row's progress and message follow the rows before it
     const Step kSteps[] = {
-        {0, 2.0f, "tools", 0.1f, "tools"},                 // a fraction above 1 counts as 1
-        {1, -3.0f, "", 0.1f, "tools"},                     // below 0 counts as 0; empty text keeps the last
+        {0, 2.0f, "tools", 0.1f, "tools"},  // a fraction above 1 counts as 1
+        {1, -3.0f, "", 0.1f, "tools"},      // below 0 counts as 0; empty text keeps the last
         {1, 0.5f, "half", 0.3f, "half"},
-        {1, 0.1f, "smaller", 0.3f, "smaller"},             // never back, but the text still shows
+        {1, 0.1f, "smaller", 0.3f, "smaller"},  // never back, but the text still shows
         {0, 1.0f, "earlier phase", 0.3f, "earlier phase"},
         {2, std::numeric_limits<float>::quiet_NaN(), "", 0.5f, "earlier phase"},
         {2, 0.5f, "build", 0.75f, "build"},

@@ -33,7 +33,8 @@ std::string settings_summary(const fs::path& file) {
         "    d = tomllib.load(f)\n"
         "v = d.get('video', {})\n"
         "print(v.get('renderer', '-'), v.get('supersampling', '-'), v.get('antialiasing', '-'),\n"
-        "      v.get('texture_filtering', '-'), v.get('fmv_filter', '-'), v.get('geometry_correction', '-'),\n"
+        "      v.get('texture_filtering', '-'), v.get('fmv_filter', '-'), v.get('geometry_correction', "
+        "'-'),\n"
         "      v.get('perspective_texturing', '-'))\n"
         "print(d['disc']['path'])\n"
         "m = d['memcard']\n"
@@ -58,12 +59,13 @@ TEST(PlayPrep, WritesTheRunSettings) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         GameEntry game = built_game(dir, {"C:\\discos\\juego.cue"});
-        if (!c.settings_before.empty()) install_test::write_file(game.build_dir / "settings.toml", c.settings_before);
+        if (!c.settings_before.empty())
+            install_test::write_file(game.build_dir / "settings.toml", c.settings_before);
         EXPECT_TRUE(prepare_play(game));
         const std::string saves = game.saves_dir.string();
         EXPECT_EQ(settings_summary(game.build_dir / "settings.toml"),
-                  std::string(c.video) + "\nC:/discos/juego.cue\n" + saves + "\n" + saves + "/card1.mcd\n" + saves +
-                      "/card2.mcd\n");
+                  std::string(c.video) + "\nC:/discos/juego.cue\n" + saves + "\n" + saves + "/card1.mcd\n" +
+                      saves + "/card2.mcd\n");
         EXPECT_TRUE(fs::is_directory(game.saves_dir));
         const std::string config = install_test::read_file(game.build_dir / "config.ini");
         EXPECT_NE(config.find("[KeyMap]"), std::string::npos) << config;
@@ -76,7 +78,8 @@ TEST(PlayPrep, SeveralDiscsGoToTheBuildFoldersGameToml) {
     ScratchDir dir;
     GameEntry game = built_game(dir, {"/d/one.cue", "/d/two.cue"});
     EXPECT_FALSE(prepare_play(game));  // no game.toml in the build folder
-    EXPECT_NE(install_test::read_file(game.build_dir / "settings.toml").find("/d/one.cue"), std::string::npos);
+    EXPECT_NE(install_test::read_file(game.build_dir / "settings.toml").find("/d/one.cue"),
+              std::string::npos);
     install_test::write_file(game.build_dir / "game.toml", "[game]\nid = \"g\"\n");
     EXPECT_TRUE(prepare_play(game));
     EXPECT_EQ(install_test::read_file(game.build_dir / "game.toml"),

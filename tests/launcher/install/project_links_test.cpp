@@ -20,26 +20,39 @@ struct DiscCase {
 };
 
 const DiscCase kDiscCases[] = {
-    {"one disc line replaced", "[game]\nid = \"g\"\ndisc = \"old.cue\"\nname = 1\n", {"D:\\J\\a.cue"},
+    {"one disc line replaced",
+     "[game]\nid = \"g\"\ndisc = \"old.cue\"\nname = 1\n",
+     {"D:\\J\\a.cue"},
      "[game]\nid = \"g\"\ndisc = \"D:/J/a.cue\"\nname = 1\n"},
     {"multi-line array becomes one line",
-     "[game]\ndiscs = [\n  \"a.cue\",\n  \"b.cue\"\n]\nid = \"g\"\n", {"/d/one.cue"},
+     "[game]\ndiscs = [\n  \"a.cue\",\n  \"b.cue\"\n]\nid = \"g\"\n",
+     {"/d/one.cue"},
      "[game]\ndisc = \"/d/one.cue\"\nid = \"g\"\n"},
     {"both keys: the first becomes the key line",
-     "[game]\ndiscs = [\"x\"]\nid = 1\ndisc = \"y\" # old\n", {"/a.cue", "/b.cue"},
+     "[game]\ndiscs = [\"x\"]\nid = 1\ndisc = \"y\" # old\n",
+     {"/a.cue", "/b.cue"},
      "[game]\ndiscs = [\"/a.cue\", \"/b.cue\"]\nid = 1\n"},
     {"inserted before the next table, after its blank lines",
-     "[game]\nid = \"g\"\n\n# mouse\n[controller.mouse_camera]\ndisc = \"kept\"\n", {"/a.cue"},
+     "[game]\nid = \"g\"\n\n# mouse\n[controller.mouse_camera]\ndisc = \"kept\"\n",
+     {"/a.cue"},
      "[game]\nid = \"g\"\n\n# mouse\ndisc = \"/a.cue\"\n[controller.mouse_camera]\ndisc = \"kept\"\n"},
-    {"added at the end of a last game table", "title = \"t\"\n[game]\nid = \"g\"", {"/a.cue"},
+    {"added at the end of a last game table",
+     "title = \"t\"\n[game]\nid = \"g\"",
+     {"/a.cue"},
      "title = \"t\"\n[game]\nid = \"g\"\ndisc = \"/a.cue\"\n"},
     {"no game table: unchanged", "[other]\ndisc = \"x\"\n", {"/a.cue"}, "[other]\ndisc = \"x\"\n"},
-    {"quotes and backslashes escaped", "[game]\n", {"/dir \"q\"\\x.cue"},
+    {"quotes and backslashes escaped",
+     "[game]\n",
+     {"/dir \"q\"\\x.cue"},
      "[game]\ndisc = \"/dir \\\"q\\\"/x.cue\"\n"},
     {"no disc at all", "[game]\ndisc = \"a\"\n", {}, "[game]\ndiscs = []\n"},
-    {"CR LF file keeps its line ends", "[game]\r\ndisc = \"a\"\r\nid = 1\r\n", {"/b.cue"},
+    {"CR LF file keeps its line ends",
+     "[game]\r\ndisc = \"a\"\r\nid = 1\r\n",
+     {"/b.cue"},
      "[game]\r\ndisc = \"/b.cue\"\r\nid = 1\r\n"},
-    {"header with a comment, key with blanks", "[game] # main\n  disc   =  \"a\"\n[x]\n", {"/b.cue"},
+    {"header with a comment, key with blanks",
+     "[game] # main\n  disc   =  \"a\"\n[x]\n",
+     {"/b.cue"},
      "[game] # main\ndisc = \"/b.cue\"\n[x]\n"},
 };
 
@@ -113,7 +126,8 @@ TEST(ProjectLinks, LinksMadeKeptAndSetAside) {
     EXPECT_EQ(install_test::read_file(game.project / "corvel-ui.viejo" / "mine.txt"), "keep me");
     EXPECT_FALSE(fs::exists(game.project / "corvel-ui.viejo" / "old.txt"));
     EXPECT_EQ(installer.snapshot().log_tail,
-              (std::vector<std::string>{"Carpeta anterior apartada: " + (game.project / "corvel-ui.viejo").string()}));
+              (std::vector<std::string>{"Carpeta anterior apartada: " +
+                                        (game.project / "corvel-ui.viejo").string()}));
 
     // a second project of a collection found through a relative root still links to absolute folders
     GameEntry second;

@@ -42,8 +42,8 @@ TEST(Toolchain, DescriptorVersion) {
         {R"({"version": "0.9.20"})", {0, 9, 20}, false},
         {R"({"version": "beta"})", {}, false},
         {R"({"Version": "1.0.14"})", {}, false},
-        {R"({"version": 1.0.14})", {}, false},   // no quote after the colon before the end
-        {R"({"version": ")", {}, false},          // the quote is the last character
+        {R"({"version": 1.0.14})", {}, false},  // no quote after the colon before the end
+        {R"({"version": ")", {}, false},        // the quote is the last character
         {"", {}, false},
     };
     for (const Case& c : kCases) {
@@ -58,7 +58,7 @@ TEST(Toolchain, DescriptorVersion) {
 TEST(Toolchain, FindPackLooksThreeLevelsDeep) {
     struct Case {
         const char* name;
-        const char* pack;     // where the pack lies below the searched folder
+        const char* pack;  // where the pack lies below the searched folder
         const char* version;
         bool with_cmake;
         bool found;
@@ -135,7 +135,8 @@ protected:
         const fs::path dir = server_dir_->path();
         const std::string fixtures = QUILLFER_FIXTURES;
         int status = 0;
-        install_test::shell_output("bash " + fixtures + "/release/make_certs.sh '" + dir.string() + "'", &status);
+        install_test::shell_output("bash " + fixtures + "/release/make_certs.sh '" + dir.string() + "'",
+                                   &status);
         ASSERT_EQ(status, 0);
         // the served files: the pack inside one top folder, inside two, and bytes that are no archive
         install_test::make_pack(dir / "src" / "one" / "cmake-clang-v1");
@@ -151,7 +152,8 @@ protected:
             "            p = os.path.join(base, f)\n"
             "            z.write(p, os.path.relpath(p, src))\n";
         install_test::python(zip, {(dir / "src" / "one").string(), (dir / "www" / "ok" / kArchive).string()});
-        install_test::python(zip, {(dir / "src" / "two").string(), (dir / "www" / "nested" / kArchive).string()});
+        install_test::python(zip,
+                             {(dir / "src" / "two").string(), (dir / "www" / "nested" / kArchive).string()});
         const std::string command = "/usr/bin/python3 " + fixtures + "/install/file_server.py --root '" +
                                     (dir / "www").string() + "' --cert '" + (dir / "server.pem").string() +
                                     "' --key '" + (dir / "server.key").string() + "' --stop-file '" +
@@ -169,7 +171,9 @@ protected:
     static std::string digest_of(const fs::path& file) {
         return install_test::shell_output("sha256sum '" + file.string() + "'").substr(0, 64);
     }
-    static std::string served(const std::string& scenario) { return (server_dir_->path() / "www" / scenario / kArchive).string(); }
+    static std::string served(const std::string& scenario) {
+        return (server_dir_->path() / "www" / scenario / kArchive).string();
+    }
     static ToolchainPin pin(const std::string& scenario, const std::string& digest) {
         return {"cmake-clang-v1", "1.0.14",
                 "https://127.0.0.1:" + std::to_string(port_) + "/" + scenario + "/" + kArchive, digest,
@@ -192,7 +196,8 @@ TEST_F(ToolchainDownload, FetchedCheckedUnpackedAndFoundAgain) {
         const Installer::State state = installer.snapshot();
         EXPECT_TRUE(has_line_starting(state, "Toolchain fijado: cmake-clang-v1 1.0.14"));
         EXPECT_TRUE(has_line_starting(state, "Descargando https://127.0.0.1:"));
-        EXPECT_TRUE(has_line_starting(state, "Toolchain: " + (download / "1.0.14" / "cmake-clang-v1").string()));
+        EXPECT_TRUE(
+            has_line_starting(state, "Toolchain: " + (download / "1.0.14" / "cmake-clang-v1").string()));
         EXPECT_FLOAT_EQ(state.progress, 0.1f);
         EXPECT_TRUE(fs::exists(download / "1.0.14" / "cmake-clang-v1" / "python" / "python"));
         EXPECT_FALSE(fs::exists(download / (std::string(kArchive) + ".part")));
@@ -219,7 +224,8 @@ TEST_F(ToolchainDownload, FailuresLeaveNoPackBehind) {
         T("La descarga de las herramientas llegó dañada o no es la esperada. Vuelve a intentarlo.");
     const Case kCases[] = {
         {"missing file", "missing", "0",
-         std::string(T("No se pudo descargar el toolchain (sin internet?). Código ")) + "22.", "Descargando https"},
+         std::string(T("No se pudo descargar el toolchain (sin internet?). Código ")) + "22.",
+         "Descargando https"},
         {"wrong digest", "ok", std::string(64, 'a'), kDigestError,
          "SHA-256 esperado " + std::string(64, 'a') + ", recibido " + digest_of(served("ok"))},
         {"unconfigured digest", "ok", default_toolchain_pin().sha256, kDigestError, "SHA-256 esperado "},

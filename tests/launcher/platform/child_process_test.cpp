@@ -25,9 +25,18 @@ namespace {
 TEST(ChildProcess, ArgumentsArriveUnchanged) {
     ScratchDir dir;
     const std::string trap = (dir / "injected").string();
-    const std::vector<std::string> args = {
-        "plain", "with blanks", "\"quoted\"", "trailing\\", "\\\"mixed\\\\\"", "", "$(touch " + trap + ")",
-        "; touch " + trap, "`touch " + trap + "`", "ñandú ✓", "-x", "--disc=a b"};
+    const std::vector<std::string> args = {"plain",
+                                           "with blanks",
+                                           "\"quoted\"",
+                                           "trailing\\",
+                                           "\\\"mixed\\\\\"",
+                                           "",
+                                           "$(touch " + trap + ")",
+                                           "; touch " + trap,
+                                           "`touch " + trap + "`",
+                                           "ñandú ✓",
+                                           "-x",
+                                           "--disc=a b"};
     std::vector<std::string> argv = {"/usr/bin/printf", "[%s]\\n"};
     argv.insert(argv.end(), args.begin(), args.end());
     const platform_test::ChildRun run = run_to_end(argv);
@@ -49,15 +58,21 @@ TEST(ChildProcess, StreamsFolderAndExitCodes) {
         int code;
     };
     const Case kCases[] = {
-        {"errors join the output in order", {"/bin/sh", "-c", "echo one; echo two >&2; echo three"}, {},
-         "one\ntwo\nthree\n", 0},
+        {"errors join the output in order",
+         {"/bin/sh", "-c", "echo one; echo two >&2; echo three"},
+         {},
+         "one\ntwo\nthree\n",
+         0},
         {"input is the null device", {"/bin/cat"}, {}, "", 0},
         {"working folder", {"/bin/pwd"}, dir.path(), dir.path().string() + "\n", 0},
         {"exit code", {"/bin/sh", "-c", "exit 3"}, {}, "", 3},
         {"large exit code", {"/bin/sh", "-c", "exit 255"}, {}, "", 255},
         {"ended by a signal", {"/bin/sh", "-c", "kill -TERM $$"}, {}, "", 128 + SIGTERM},
-        {"own process group", {"/usr/bin/python3", "-c", "import os; print(os.getpgrp() == os.getpid())"}, {},
-         "True\n", 0},
+        {"own process group",
+         {"/usr/bin/python3", "-c", "import os; print(os.getpgrp() == os.getpid())"},
+         {},
+         "True\n",
+         0},
         {"output without a final line feed", {"/usr/bin/printf", "a\r\nb"}, {}, "a\r\nb", 0},
     };
     for (const Case& c : kCases) {
@@ -135,7 +150,8 @@ TEST(ChildProcess, GroupKillEndsGrandchildren) {
 TEST(ChildProcess, ChildrenGetTheOverlaidEnvironmentAndPath) {
     ScratchDir dir;
     fs::create_directories(dir / "bin");
-    platform_test::write_file(dir / "bin" / "quillfer-test-tool", "#!/bin/sh\necho \"tool $QUILLFER_TEST_VAR\"\n");
+    platform_test::write_file(dir / "bin" / "quillfer-test-tool",
+                              "#!/bin/sh\necho \"tool $QUILLFER_TEST_VAR\"\n");
     ::chmod((dir / "bin" / "quillfer-test-tool").c_str(), 0755);
     const std::string old_path = platform::get_env("PATH").value_or("");
     platform::set_env("QUILLFER_TEST_VAR", "overlaid value");

@@ -16,7 +16,8 @@ TEST(Environment, OverlayComesFirstAndReachesChildren) {
     EXPECT_EQ(platform::get_env("QUILLFER_ENV_EMPTY"), "");
     const std::vector<std::string> env = platform::child_environment();
     EXPECT_EQ(std::count(env.begin(), env.end(), "QUILLFER_ENV_A=two"), 1);
-    EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("QUILLFER_ENV_A="); }),
+    EXPECT_EQ(std::count_if(env.begin(), env.end(),
+                            [](const std::string& e) { return e.starts_with("QUILLFER_ENV_A="); }),
               1);
     EXPECT_EQ(std::count(env.begin(), env.end(), "QUILLFER_ENV_EMPTY="), 1);
     // a variable the launcher did not touch passes as the process has it

@@ -46,7 +46,8 @@ ChildRun run_to_end(const std::vector<std::string>& argv, const std::filesystem:
     run.start_error = platform::start_child(argv, dir, child);
     if (run.start_error != 0) return run;
     char buffer[4096];
-    while (std::size_t n = platform::read_child_output(child, buffer, sizeof buffer)) run.output.append(buffer, n);
+    while (std::size_t n = platform::read_child_output(child, buffer, sizeof buffer))
+        run.output.append(buffer, n);
     platform::close_child_output(child);
     run.code = platform::wait_child(child);
     platform::release_child(child);

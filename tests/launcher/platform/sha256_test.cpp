@@ -17,7 +17,8 @@ TEST(Sha256, MatchesSha256sumAcrossPieceBoundaries) {
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
         const auto file = dir / ("data-" + std::to_string(size));
         platform_test::write_file(file, bytes);
-        const std::string expected = platform_test::shell_output("sha256sum '" + file.string() + "'").substr(0, 64);
+        const std::string expected =
+            platform_test::shell_output("sha256sum '" + file.string() + "'").substr(0, 64);
         ASSERT_EQ(expected.size(), 64u);
         EXPECT_EQ(platform::sha256_file_hex(file), expected);
     }
