@@ -30,7 +30,9 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
         std::filesystem::path candidate = path;
         candidate += fmt::format(".{:08x}.tmp", generator());
         std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)) && !ec) return candidate;
+        if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found) {
+            return candidate;
+        }
     }
     return {};
 }
