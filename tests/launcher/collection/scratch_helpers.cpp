@@ -3,10 +3,11 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#include "launcher/platform/child_process.h"
 
 namespace scratch {
 
@@ -53,16 +54,17 @@ bool run_python(const Dir& dir, const std::string& script, const std::vector<std
                 std::string& out) {
     std::filesystem::path script_path = dir / "check.py";
     write_bytes(script_path, script);
-    // every argument is a path inside the scratch folder, so single quotes are enough
-    std::string command = "/usr/bin/python3 '" + script_path.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return false;
+    std::vector<std::string> argv = {"/usr/bin/python3", script_path.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::Child child;
+    if (platform::start_child(argv, dir.path(), child) != 0) return false;
     out.clear();
     char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return pclose(pipe) == 0;
+    while (std::size_t n = platform::read_child_output(child, buffer, sizeof buffer)) out.append(buffer, n);
+    platform::close_child_output(child);
+    int code = platform::wait_child(child);
+    platform::release_child(child);
+    return code == 0;
 }
 
 }  // namespace scratch

@@ -37,7 +37,7 @@ private:
     void (*old_handler_)(int);
 };
 
-// Runs /usr/bin/python3 on the script with the arguments; its standard output, or false on failure.
+// Runs /usr/bin/python3 on the script with the arguments (no shell); its output, false on failure.
 bool run_python(const Dir& dir, const std::string& script, const std::vector<std::string>& args,
                 std::string& out);
 
