@@ -14,7 +14,7 @@ packages=(
     curl libarchive-tools zenity xdg-utils
     # tests: window, fixtures, oracles, fuzzing
     xvfb xauth xdotool imagemagick x11-utils xclip
-    gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu genisoimage faketime
+    gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu genisoimage faketime xxd
     python3 python3-capstone clang libclang-rt-14-dev icu-devtools openssl
 )
 

@@ -35,6 +35,8 @@ std::string jump_target_text(const DecodedInstruction& d, const AnalysisDb* db) 
 std::string special_text(const DecodedInstruction& d, const std::string& m) {
     switch (d.funct) {
     case 0: case 2: case 3: return fmt::format("{:<8}{}, {}, {}", m, reg(d.rd), reg(d.rt), d.shamt);
+    // the variable shifts shift rt by rs; written rd, rs, rt the text would name the wrong value shifted
+    case 4: case 6: case 7: return fmt::format("{:<8}{}, {}, {}", m, reg(d.rd), reg(d.rt), reg(d.rs));
     case 8: return fmt::format("{:<8}{}", m, reg(d.rs));
     case 9: return fmt::format("{:<8}{}, {}", m, reg(d.rd), reg(d.rs));
     case 12: case 13: return m;

@@ -60,7 +60,7 @@ TEST(ListingLine, DocumentedForms) {
         {"divide", 0x0085001A, "80010000  0085001A  div     $a0, $a1"},
         {"move from hi", 0x00001010, "80010000  00001010  mfhi    $v0"},
         {"move to lo", 0x00800013, "80010000  00800013  mtlo    $a0"},
-        {"variable shift", 0x00A42004, "80010000  00A42004  sllv    $a0, $a1, $a0"},
+        {"variable shift: rt shifted by rs", 0x00A42004, "80010000  00A42004  sllv    $a0, $a0, $a1"},
         {"coprocessor 0 move", 0x40026000, "80010000  40026000  mfc0    $t4, $zero, $v0"},
         {"gte command", 0x4A180001, "80010000  4A180001  gte     $zero, $s0, $t8"},
     };
@@ -206,8 +206,6 @@ const char* intended_difference(const DecodedInstruction& d, const std::string& 
     if (d.format == InstructionFormat::invalid) return "undefined code keeps its name";
     // coprocessor words are listed with the generic three-register operands
     if (d.opcode == 16 || d.opcode == 18) return "coprocessor operands";
-    // the variable shifts list rs before rt, like the three-register operations
-    if (d.opcode == 0 && (d.funct == 4 || d.funct == 6 || d.funct == 7)) return "variable shift operand order";
     // the code field of syscall and break is not listed
     if (d.opcode == 0 && (d.funct == 12 || d.funct == 13)) {
         return theirs.starts_with(d.funct == 12 ? "syscall" : "break") ? "trap code" : nullptr;
