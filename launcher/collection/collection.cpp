@@ -52,9 +52,9 @@ bool is_well_formed_utf8(std::string_view text) {
 }  // namespace
 
 bool GameEntry::discs_ok() const {
-    return !disc_status.empty() && std::all_of(disc_status.begin(), disc_status.end(), [](const DiscStatus& d) {
-        return d.ok && d.serial == d.expected;
-    });
+    return !disc_status.empty() &&
+           std::all_of(disc_status.begin(), disc_status.end(),
+                       [](const DiscStatus& d) { return d.ok && d.serial == d.expected; });
 }
 
 // Native paths here are the UTF-8 bytes themselves; only the validation stands in for the UTF-16

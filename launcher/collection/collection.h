@@ -30,15 +30,15 @@ struct GameEntry {
     std::string region;
     std::string revision;
     int32_t year = 0;
-    std::vector<std::string> discs;  // expected boot serials, in disc order
-    std::string project_dir;         // as written in collection.toml, relative to Collection::root
+    std::vector<std::string> discs;   // expected boot serials, in disc order
+    std::string project_dir;          // as written in collection.toml, relative to Collection::root
     std::filesystem::path build_dir;  // folder of the built program; empty when not built
     std::filesystem::path exe;        // the built program; empty = not installed
     std::filesystem::path saves_dir;
     std::filesystem::path project;
     std::vector<DiscStatus> disc_status;  // one per element of discs
     std::vector<std::string> disc_paths;  // chosen .cue per disc; may be shorter than discs, may hold ""
-    int64_t last_played = 0;    // epoch seconds, 0 = never
+    int64_t last_played = 0;              // epoch seconds, 0 = never
     int64_t play_seconds = 0;
     int64_t session_start = 0;  // epoch seconds of a launch not yet counted, 0 = none
     int64_t crash_seen = 0;     // crash time of the last report already shown, 0 = none

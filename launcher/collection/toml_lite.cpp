@@ -69,8 +69,10 @@ std::string strip_comment(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (q == 0) {
-            if (c == '"' || c == '\'') q = c;
-            else if (c == '#') return std::string(text.substr(0, i));
+            if (c == '"' || c == '\'')
+                q = c;
+            else if (c == '#')
+                return std::string(text.substr(0, i));
         } else if (q == '"' && c == '\\') {
             ++i;  // an escaped character never closes the string
         } else if (c == q) {
@@ -155,7 +157,8 @@ Doc parse_toml(std::string_view text) {
         if (line.empty()) return;
         if (line.size() >= 2 && line[0] == '[' && line[1] == '[') {
             std::size_t close = line.find("]]", 2);
-            std::string name = trim(std::string_view(line).substr(2, close == std::string::npos ? close : close - 2));
+            std::string name =
+                trim(std::string_view(line).substr(2, close == std::string::npos ? close : close - 2));
             table = name + "#" + std::to_string(array_counts[name]++);
             return;
         }
@@ -300,7 +303,8 @@ bool set_keys(const std::filesystem::path& path, std::string_view table,
     }
     std::string header(1, '[');
     header.append(table).push_back(']');
-    auto header_it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return clean(l) == header; });
+    auto header_it =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return clean(l) == header; });
 
     if (header_it == lines.end()) {
         if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();

@@ -9,9 +9,13 @@
 
 namespace {
 
-const char* const kTexts[] = {"Nunca jugado", "Configurar", "Resolución interna",
-                              "Cuántas veces la resolución original de la PS1 se dibuja el 3D. 4x es lo más nítido.",
-                              "Vexmoor Ashcrown", "SLUS_007.48"};
+const char* const kTexts[] = {
+    "Nunca jugado",
+    "Configurar",
+    "Resolución interna",
+    "Cuántas veces la resolución original de la PS1 se dibuja el 3D. 4x es lo más nítido.",
+    "Vexmoor Ashcrown",
+    "SLUS_007.48"};
 
 void translate(benchmark::State& state, Lang language) {
     set_lang(language);

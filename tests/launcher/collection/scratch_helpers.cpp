@@ -13,8 +13,8 @@ namespace scratch {
 
 Dir::Dir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("quillfer-collection-" + std::to_string(rd()) + "-" +
-                                                      std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("quillfer-collection-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 
