@@ -38,7 +38,7 @@ std::string get_str(const Doc& doc, std::string_view table, std::string_view key
 // The first line of a file, trimmed; "" when the file cannot be opened or is empty.
 std::string read_first_line(const std::filesystem::path& path);
 // The file's lines split at LF, one trailing CR removed from each. False (lines untouched) when the
-// file cannot be opened.
+// file cannot be opened or a read fails part-way, so no editor rewrites a file it only half read.
 bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lines);
 // Replaces the file with these lines, in the file's own line ending (CR LF when its first line has
 // one, else LF), through "<path>.tmp" and a rename. True only when every byte was written and the
