@@ -3,9 +3,7 @@
 #include "launcher/install/child_runner.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "launcher/collection/i18n.h"

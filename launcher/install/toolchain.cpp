@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
