@@ -68,156 +68,53 @@ std::uint32_t guard_bound(const PS1Executable& exe, std::uint32_t func, std::uin
     return 0;
 }
 
-struct Resolution {
-    std::string classification;
-    std::vector<std::uint32_t> targets;
-    std::uint32_t table_base = 0;
-    std::uint32_t table_count = 0;
-};
+// Value a register holds after its defining instruction, per (function start, instruction address);
+// empty when it is no constant.
+using ConstCache = std::unordered_map<std::uint64_t, std::optional<std::uint32_t>>;
 
-std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord& record, std::uint32_t pc,
-                                             std::uint32_t reg) {
-    ExactJumpTable proven;
-    if (resolve_exact_bounded_jump_table(s.exe, record.addr, record.end, pc, reg, proven, {}, 0, 0) &&
-        proven.table_base != 0 && proven.table_count != 0) {
-        Resolution r{"jump_table:proven", {}, proven.table_base, proven.table_count};
-        for (const auto& entry : proven.entries) r.targets.push_back(entry.second);
-        return r;
-    }
-    RecoveredTable recovered;
-    if (recover_jump_table(s.exe, record.addr, record.end, pc, reg, s.start_index, recovered)) {
-        return Resolution{std::string("jump_table:") + recovered.method, std::move(recovered.targets),
-                          recovered.base, recovered.count};
-    }
-    return std::nullopt;
+std::uint64_t cache_key(std::uint32_t lo, std::uint32_t address) {
+    return std::uint64_t{lo} << 32 | address;
 }
 
-// The function start a register holds at a call, built from constants directly ("immediate") or
-// loaded from a constant address ("static_slot").
-std::optional<Resolution> resolve_pointer_call(const BuildState& s, const FunctionRecord& record,
-                                               std::uint32_t pc, std::uint32_t reg) {
-    if (std::uint64_t{pc} < std::uint64_t{record.addr} + 4) return std::nullopt;
-    const std::optional<DecodedInstruction> def = def_before(s.exe, record.addr, pc - 4, reg, kPointerDefWindow);
-    if (!def) return std::nullopt;
-    std::uint32_t value = 0;
-    const char* method = nullptr;
-    if (def->opcode == kLui || def->opcode == kAddiu) {
-        if (!const_value(s.exe, record.addr, def->address, reg, value)) return std::nullopt;
-        method = "immediate";
-    } else if (def->opcode == kLw && std::uint64_t{def->address} >= std::uint64_t{record.addr} + 4) {
-        std::uint32_t base = 0;
-        if (!const_value(s.exe, record.addr, def->address - 4, def->rs, base)) return std::nullopt;
-        const std::optional<std::uint32_t> slot = s.exe.read_word(base + static_cast<std::uint32_t>(def->simm));
-        if (!slot) return std::nullopt;
-        value = *slot;
-        method = "static_slot";
-    } else {
-        return std::nullopt;
-    }
-    if (!s.is_function_start(value)) return std::nullopt;
-    return Resolution{std::string("call_ptr:") + method, {value}, 0, 0};
-}
-
-void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const std::vector<std::uint32_t>& targets) {
-    FunctionRecord& record = s.db.functions[index];
-    for (std::uint32_t target : targets) {
-        if (record.addr <= target && target < record.end) {
-            record.blocks.push_back(target);
-        } else {
-            s.add_code_edge(index, pc, target, CallEdge::Kind::jump_table);
-        }
-    }
-    std::sort(record.blocks.begin(), record.blocks.end());
-    record.blocks.erase(std::unique(record.blocks.begin(), record.blocks.end()), record.blocks.end());
-    ++s.db.jump_tables_resolved;
-    s.db.jump_table_targets += static_cast<std::uint32_t>(targets.size());
-}
-
-IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstruction& d, const char* kind) {
-    IndirectSite site;
-    site.func = s.db.functions[index].addr;
-    site.pc = d.address;
-    site.reg = d.rs;
-    site.kind = kind;
-
-    const FunctionRecord& record = s.db.functions[index];
-    if (!record.bios_call.empty()) {
-        site.classification = "bios_dispatch:" + record.bios_call;
-        return site;
-    }
-    if (site.kind == "jr" && s.options.resolve_jump_tables) {
-        if (std::optional<Resolution> table = resolve_jump_table(s, record, d.address, d.rs)) {
-            site.classification = std::move(table->classification);
-            site.targets = std::move(table->targets);
-            site.table_base = table->table_base;
-            site.table_count = table->table_count;
-            if (!site.targets.empty()) add_table_targets(s, index, d.address, site.targets);
-            return site;
-        }
-    }
-    if (std::optional<Resolution> call = resolve_pointer_call(s, record, d.address, d.rs)) {
-        site.classification = std::move(call->classification);
-        site.targets = std::move(call->targets);
-        s.add_code_edge(index, d.address, site.targets.front(), CallEdge::Kind::indirect);
-        return site;
-    }
-
-    FunctionRecord& unresolved = s.db.functions[index];
-    ++unresolved.unresolved_indirect;
-    ++s.db.indirect_unresolved;
-    const std::uint32_t from = std::uint64_t{d.address} >= std::uint64_t{unresolved.addr} + kContextBytes
-                                   ? d.address - kContextBytes
-                                   : unresolved.addr;
-    const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{d.address} + 8, 0xFFFFFFFFu));
-    site.context = disassemble_range(s.exe, from, to, nullptr);
-    return site;
-}
-
-}  // namespace
-
-bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg, std::uint32_t n,
-              DecodedInstruction& out) {
-    const std::uint64_t window = 4ull * n;
-    const std::uint64_t bound = std::uint64_t{lo} + window >= from ? lo : from - window;
-    if (from < bound) return false;
-    const std::uint64_t t_addr = exe.header.t_addr;
-    const std::uint64_t t_end = t_addr + exe.header.t_size;
-    for (std::uint64_t a = from;; a -= 4) {
-        if (a < t_addr || a >= t_end) return false;
-        const std::optional<std::uint32_t> word = exe.read_word(static_cast<std::uint32_t>(a));
-        if (!word) return false;
-        const DecodedInstruction d = MipsDecoder::decode(*word, static_cast<std::uint32_t>(a));
-        const auto written = static_cast<std::uint32_t>(reg_effect(d) >> 32);
-        if (reg < 32 && ((written >> reg) & 1u) != 0) {
-            out = d;
-            return true;
-        }
-        if (a <= 3 || a <= bound) return false;
-    }
-}
-
-bool const_value(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg,
-                 std::uint32_t& out) {
+bool cached_const_value(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg,
+                        std::uint32_t& out, ConstCache& cache) {
     // A chain of ADDIU links is followed in a loop, not by recursion: a crafted image may chain
-    // thousands of them. Each link lies below the previous one, so the loop ends.
-    std::uint32_t offset = 0;
+    // thousands of them. Each link lies below the previous one, so the loop ends. What each link
+    // holds is remembered, so the many sites of one function that share a chain walk it once.
+    std::vector<DecodedInstruction> links;
+    std::optional<std::uint32_t> value;
     for (;;) {
         DecodedInstruction d;
-        if (!find_def(exe, lo, from, reg, kConstWindow, d)) return false;
-        if (d.opcode == kLui) {
-            out = (static_cast<std::uint32_t>(d.imm16) << 16) + offset;
-            return true;
+        if (!find_def(exe, lo, from, reg, kConstWindow, d)) break;
+        if (auto known = cache.find(cache_key(lo, d.address)); known != cache.end()) {
+            value = known->second;
+            break;
         }
-        if (d.opcode != kAddiu || std::uint64_t{d.address} < std::uint64_t{lo} + 4) return false;
-        offset += static_cast<std::uint32_t>(d.simm);
+        if (d.opcode == kLui) {
+            value = static_cast<std::uint32_t>(d.imm16) << 16;
+            cache.emplace(cache_key(lo, d.address), value);
+            break;
+        }
+        if (d.opcode != kAddiu || std::uint64_t{d.address} < std::uint64_t{lo} + 4) {
+            cache.emplace(cache_key(lo, d.address), std::nullopt);
+            break;
+        }
+        links.push_back(d);
         from = d.address - 4;
         reg = d.rs;
     }
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        if (value) *value += static_cast<std::uint32_t>(link->simm);
+        cache.emplace(cache_key(lo, link->address), value);
+    }
+    if (!value) return false;
+    out = *value;
+    return true;
 }
 
-bool recover_jump_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t end, std::uint32_t pc,
-                        std::uint32_t reg, const std::unordered_map<std::uint32_t, std::size_t>& starts,
-                        RecoveredTable& out) {
+bool recover_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t end, std::uint32_t pc,
+                   std::uint32_t reg, const std::unordered_map<std::uint32_t, std::size_t>& starts,
+                   RecoveredTable& out, ConstCache& cache) {
     if (std::uint64_t{pc} < std::uint64_t{func} + 4) return false;
     const std::optional<DecodedInstruction> load = def_before(exe, func, pc - 4, reg, kTableLoadWindow);
     if (!load || load->opcode != kLw || std::uint64_t{load->address} < std::uint64_t{func} + 4) return false;
@@ -235,7 +132,7 @@ bool recover_jump_table(const PS1Executable& exe, std::uint32_t func, std::uint3
     }
     for (std::uint32_t operand : {std::uint32_t{add->rs}, std::uint32_t{add->rt}}) {
         std::uint32_t value = 0;
-        if (const_value(exe, func, add->address - 4, operand, value)) constant = value;
+        if (cached_const_value(exe, func, add->address - 4, operand, value, cache)) constant = value;
     }
     if (index == 0 || !constant) return false;
 
@@ -281,8 +178,151 @@ bool recover_jump_table(const PS1Executable& exe, std::uint32_t func, std::uint3
     return true;
 }
 
+struct Resolution {
+    std::string classification;
+    std::vector<std::uint32_t> targets;
+    std::uint32_t table_base = 0;
+    std::uint32_t table_count = 0;
+};
+
+std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord& record, std::uint32_t pc,
+                                             std::uint32_t reg, ConstCache& cache) {
+    ExactJumpTable proven;
+    if (resolve_exact_bounded_jump_table(s.exe, record.addr, record.end, pc, reg, proven, {}, 0, 0) &&
+        proven.table_base != 0 && proven.table_count != 0) {
+        Resolution r{"jump_table:proven", {}, proven.table_base, proven.table_count};
+        for (const auto& entry : proven.entries) r.targets.push_back(entry.second);
+        return r;
+    }
+    RecoveredTable recovered;
+    if (recover_table(s.exe, record.addr, record.end, pc, reg, s.start_index, recovered, cache)) {
+        return Resolution{std::string("jump_table:") + recovered.method, std::move(recovered.targets),
+                          recovered.base, recovered.count};
+    }
+    return std::nullopt;
+}
+
+// The function start a register holds at a call, built from constants directly ("immediate") or
+// loaded from a constant address ("static_slot").
+std::optional<Resolution> resolve_pointer_call(const BuildState& s, const FunctionRecord& record,
+                                               std::uint32_t pc, std::uint32_t reg, ConstCache& cache) {
+    if (std::uint64_t{pc} < std::uint64_t{record.addr} + 4) return std::nullopt;
+    const std::optional<DecodedInstruction> def = def_before(s.exe, record.addr, pc - 4, reg, kPointerDefWindow);
+    if (!def) return std::nullopt;
+    std::uint32_t value = 0;
+    const char* method = nullptr;
+    if (def->opcode == kLui || def->opcode == kAddiu) {
+        if (!cached_const_value(s.exe, record.addr, def->address, reg, value, cache)) return std::nullopt;
+        method = "immediate";
+    } else if (def->opcode == kLw && std::uint64_t{def->address} >= std::uint64_t{record.addr} + 4) {
+        std::uint32_t base = 0;
+        if (!cached_const_value(s.exe, record.addr, def->address - 4, def->rs, base, cache)) return std::nullopt;
+        const std::optional<std::uint32_t> slot = s.exe.read_word(base + static_cast<std::uint32_t>(def->simm));
+        if (!slot) return std::nullopt;
+        value = *slot;
+        method = "static_slot";
+    } else {
+        return std::nullopt;
+    }
+    if (!s.is_function_start(value)) return std::nullopt;
+    return Resolution{std::string("call_ptr:") + method, {value}, 0, 0};
+}
+
+void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const std::vector<std::uint32_t>& targets) {
+    FunctionRecord& record = s.db.functions[index];
+    for (std::uint32_t target : targets) {
+        if (record.addr <= target && target < record.end) {
+            record.blocks.push_back(target);
+        } else {
+            s.add_code_edge(index, pc, target, CallEdge::Kind::jump_table);
+        }
+    }
+    std::sort(record.blocks.begin(), record.blocks.end());
+    record.blocks.erase(std::unique(record.blocks.begin(), record.blocks.end()), record.blocks.end());
+    ++s.db.jump_tables_resolved;
+    s.db.jump_table_targets += static_cast<std::uint32_t>(targets.size());
+}
+
+IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstruction& d, const char* kind,
+                           ConstCache& cache) {
+    IndirectSite site;
+    site.func = s.db.functions[index].addr;
+    site.pc = d.address;
+    site.reg = d.rs;
+    site.kind = kind;
+
+    const FunctionRecord& record = s.db.functions[index];
+    if (!record.bios_call.empty()) {
+        site.classification = "bios_dispatch:" + record.bios_call;
+        return site;
+    }
+    if (site.kind == "jr" && s.options.resolve_jump_tables) {
+        if (std::optional<Resolution> table = resolve_jump_table(s, record, d.address, d.rs, cache)) {
+            site.classification = std::move(table->classification);
+            site.targets = std::move(table->targets);
+            site.table_base = table->table_base;
+            site.table_count = table->table_count;
+            if (!site.targets.empty()) add_table_targets(s, index, d.address, site.targets);
+            return site;
+        }
+    }
+    if (std::optional<Resolution> call = resolve_pointer_call(s, record, d.address, d.rs, cache)) {
+        site.classification = std::move(call->classification);
+        site.targets = std::move(call->targets);
+        s.add_code_edge(index, d.address, site.targets.front(), CallEdge::Kind::indirect);
+        return site;
+    }
+
+    FunctionRecord& unresolved = s.db.functions[index];
+    ++unresolved.unresolved_indirect;
+    ++s.db.indirect_unresolved;
+    const std::uint32_t from = std::uint64_t{d.address} >= std::uint64_t{unresolved.addr} + kContextBytes
+                                   ? d.address - kContextBytes
+                                   : unresolved.addr;
+    const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{d.address} + 8, 0xFFFFFFFFu));
+    site.context = disassemble_range(s.exe, from, to, nullptr);
+    return site;
+}
+
+}  // namespace
+
+bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg, std::uint32_t n,
+              DecodedInstruction& out) {
+    const std::uint64_t window = 4ull * n;
+    const std::uint64_t bound = std::uint64_t{lo} + window >= from ? lo : from - window;
+    if (from < bound) return false;
+    const std::uint64_t t_addr = exe.header.t_addr;
+    const std::uint64_t t_end = t_addr + exe.header.t_size;
+    for (std::uint64_t a = from;; a -= 4) {
+        if (a < t_addr || a >= t_end) return false;
+        const std::optional<std::uint32_t> word = exe.read_word(static_cast<std::uint32_t>(a));
+        if (!word) return false;
+        const DecodedInstruction d = MipsDecoder::decode(*word, static_cast<std::uint32_t>(a));
+        const auto written = static_cast<std::uint32_t>(reg_effect(d) >> 32);
+        if (reg < 32 && ((written >> reg) & 1u) != 0) {
+            out = d;
+            return true;
+        }
+        if (a <= 3 || a <= bound) return false;
+    }
+}
+
+bool const_value(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg,
+                 std::uint32_t& out) {
+    ConstCache cache;
+    return cached_const_value(exe, lo, from, reg, out, cache);
+}
+
+bool recover_jump_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t end, std::uint32_t pc,
+                        std::uint32_t reg, const std::unordered_map<std::uint32_t, std::size_t>& starts,
+                        RecoveredTable& out) {
+    ConstCache cache;
+    return recover_table(exe, func, end, pc, reg, starts, out, cache);
+}
+
 void pass_indirect_sites(BuildState& s) {
     const std::uint32_t t_addr = s.exe.header.t_addr;
+    ConstCache cache;
     for (std::size_t i = 0; i < s.db.functions.size(); ++i) {
         if (s.db.functions[i].is_data || s.db.functions[i].size == 0) continue;
         const std::uint32_t addr = s.db.functions[i].addr;
@@ -295,7 +335,7 @@ void pass_indirect_sites(BuildState& s) {
             if (is_special(d, kJr) && d.rs != kRegRa) kind = "jr";
             if (is_special(d, kJalr)) kind = "jalr";
             if (kind == nullptr) continue;
-            s.db.indirect_sites.push_back(classify_site(s, i, d, kind));
+            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache));
         }
     }
 }

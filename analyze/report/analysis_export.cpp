@@ -210,7 +210,12 @@ std::string json_escape(std::string_view text) {
 }
 
 std::string q(std::string_view text) {
-    return "\"" + json_escape(text) + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 10);
+    quoted += '"';
+    quoted += json_escape(text);
+    quoted += '"';
+    return quoted;
 }
 
 std::string saved_regs_str(std::uint32_t mask) {

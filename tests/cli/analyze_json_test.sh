@@ -196,6 +196,31 @@ run "$exe" --quiet --no-refs --out "$work/n"
 [ "$(cat "$work/out")" = "  wrote $work/n/analysis.json, edges.json, indirect.json" ] || fail "--no-refs: wrote line"
 [ "$(cat "$work/n/refs.json")" = keep ] || fail "--no-refs: refs.json was touched"
 
+# --- --symbols ------------------------------------------------------------------------------------------
+printf '[[func]]\npc = 0x80010000\nname = "start \\"here\\""\nnote = "tab\\there"\n' >"$work/symbols.toml"
+run "$exe" --quiet --symbols "$work/symbols.toml" --out "$work/s"
+[ "$rc" -eq 0 ] || fail "--symbols: exit code $rc: $(cat "$work/err")"
+/usr/bin/python3 - "$work/s/analysis.json" <<'PY' || fail "--symbols: name not taken"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+f = [f for f in doc['functions'] if f['addr'] == 0x80010000][0]
+assert f['name'] == 'start "here"' and f['user_named'] and f['status'] == 'guessed' and f['note'] == 'tab\there'
+assert doc['stats']['named'] == 1 and f['sig']['prototype'].endswith(' start "here"(void)')
+PY
+mkdir -p "$work/symbols.d"
+mkfifo "$work/symbols.fifo"
+for bad in "$work/symbols.d" "$work/symbols.fifo"; do
+    rm -rf "$work/s"
+    run "$exe" --quiet --symbols "$bad" --out "$work/s"
+    [ "$rc" -eq 1 ] || fail "--symbols $bad: exit code $rc"
+    [ "$(cat "$work/err")" = "error: symbols.toml parse failed: $bad is not a regular file" ] ||
+        fail "--symbols $bad: standard error is '$(cat "$work/err")'"
+    [ ! -e "$work/s" ] || fail "--symbols $bad: documents written after a failed build"
+done
+printf 'func = [1, 2]\n' >"$work/bad.toml"
+run "$exe" --quiet --symbols "$work/bad.toml"
+[ "$rc" -eq 1 ] && grep -q '^error: symbols.toml parse failed: ' "$work/err" || fail "--symbols with a bad table"
+
 # --- write failures: an error line, exit 1, never a wrote line -------------------------------------------
 expect_failure() {  # <name> <failing path>
     [ "$rc" -eq 1 ] || fail "$1: exit code $rc"
