@@ -10,10 +10,15 @@
 
 #include "launcher/collection/collection.h"
 #include "tests/launcher/collection/disc_fixture_helpers.h"
-#include "tests/launcher/collection/scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 using namespace disc_test;
+
+using test_support::run_python;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -58,7 +63,7 @@ TEST(CollectionFile, SearchReachesSevenParentsFromTheProgramFolder) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         const fs::path start = nested(dir.path(), 10);
         const fs::path holder = nested(dir.path(), 10 - c.parents_up);
         write_file(holder / "collection.toml", kOneGame);
@@ -124,7 +129,7 @@ TEST(CollectionFile, ReadsNameAndGames) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         write_file(dir / "collection.toml", c.toml);
         Collection collection;
         std::string error;
@@ -156,7 +161,7 @@ TEST(CollectionFile, GameFields) {
                            {"-2147483649", 0}};
     for (const Case& c : kYears) {
         SCOPED_TRACE(c.raw_year);
-        scratch::Dir dir;
+        ScratchDir dir;
         write_file(dir / "collection.toml", std::string("[[game]]\nyear = ") + c.raw_year + "\n");
         Collection collection;
         std::string error;
@@ -164,7 +169,7 @@ TEST(CollectionFile, GameFields) {
         EXPECT_EQ(collection.games[0].year, c.year);
     }
 
-    scratch::Dir dir;
+    ScratchDir dir;
     write_file(dir / "collection.toml",
                "[[game]]\nid = \"x\"\ntitle = 'T # not a comment'\nregion = \"PAL\"\nrevision = \"1.1\"\n"
                "project_dir = \"p\\\\q\"\ndiscs = [\"A-1\", 2, 'B-2',\n  \"C-3\"]\nunknown = 1\n");
@@ -190,7 +195,7 @@ TEST(CollectionFile, RepositoryCollectionMatchesTomllib) {
     ASSERT_TRUE(load_collection(fs::path(QUILLFER_SOURCE_DIR) / "", collection, error)) << error;
     EXPECT_EQ(collection.root, fs::path(QUILLFER_SOURCE_DIR) / "");
 
-    scratch::Dir dir;
+    ScratchDir dir;
     std::string out;
     const std::string script =
         "import sys, tomllib\n"
@@ -201,7 +206,7 @@ TEST(CollectionFile, RepositoryCollectionMatchesTomllib) {
         "g['project_dir'],"
         " ','.join(g['discs'])]))\n";
     ASSERT_TRUE(
-        scratch::run_python(dir, script, {utf8(fs::path(QUILLFER_SOURCE_DIR) / "collection.toml")}, out));
+        run_python(dir, script, {utf8(fs::path(QUILLFER_SOURCE_DIR) / "collection.toml")}, out));
     std::string ours = collection.name + "\n";
     for (const GameEntry& g : collection.games) {
         std::string discs;

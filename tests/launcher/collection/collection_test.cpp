@@ -7,7 +7,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
+
+using test_support::run_python;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -144,8 +149,8 @@ TEST(Utf8Path, FailsExactlyWherePythonsStrictDecoderDoes) {
         for (unsigned char ch : s) hex << (ch < 16 ? "0" : "") << unsigned(ch);
         hex << '\n';
     }
-    scratch::Dir dir;
-    scratch::write_bytes(dir / "samples.txt", hex.str());
+    ScratchDir dir;
+    write_file(dir / "samples.txt", hex.str());
     const std::string kScript = R"(
 import sys
 out = []
@@ -158,7 +163,7 @@ for line in open(sys.argv[1]):
 sys.stdout.write(''.join(out))
 )";
     std::string verdicts;
-    ASSERT_TRUE(scratch::run_python(dir, kScript, {(dir / "samples.txt").string()}, verdicts));
+    ASSERT_TRUE(run_python(dir, kScript, {(dir / "samples.txt").string()}, verdicts));
     ASSERT_EQ(verdicts.size(), samples.size());
 
     std::size_t mismatches = 0;

@@ -1,5 +1,5 @@
 // Test helpers for the disc probe, the game refresh, the state file and the disc folder scan: the
-// committed disc fixtures, cue sheets, and a file writer that makes the folders it needs.
+// committed disc fixtures and cue sheets.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +10,6 @@ namespace disc_test {
 
 // A file of tests/fixtures/disc (e.g. "vm1.cue", "cases/not_iso.cue").
 std::filesystem::path fixture(std::string_view name);
-
-// Writes bytes to a file, creating its folders; fails the test when that is not possible.
-void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // The UTF-8 text of a path, for the functions that take paths as text.
 std::string utf8(const std::filesystem::path& path);

@@ -14,10 +14,15 @@
 #include "launcher/collection/collection.h"
 #include "launcher/collection/collection_file.h"
 #include "tests/launcher/collection/disc_fixture_helpers.h"
-#include "tests/launcher/collection/scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 using namespace disc_test;
+
+using test_support::run_python;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -37,7 +42,7 @@ GameEntry game(const char* id, std::vector<std::string> discs) {
 }
 
 TEST(DiscFolderScan, DepthThreeIsFoundDepthFourIsNotAsFindSees) {
-    scratch::Dir dir;
+    ScratchDir dir;
     const fs::path root = dir / "discos";
     place(root / "d0.cue", "vm1.bin", "MODE1/2048");
     place(root / "a/d1.cue", "vm2_disc1.bin", "MODE1/2352");
@@ -65,7 +70,7 @@ TEST(DiscFolderScan, DepthThreeIsFoundDepthFourIsNotAsFindSees) {
     // find counts the chosen folder's own entries as depth 1
     std::string out;
     ASSERT_TRUE(
-        scratch::run_python(dir,
+        run_python(dir,
                             "import subprocess, sys\n"
                             "print(subprocess.run(['find', sys.argv[1], '-mindepth', '1', '-maxdepth', "
                             "'4', '-type', 'f', '-iname', '*.cue', '!', '-name', 'broken.cue'], "
@@ -91,7 +96,7 @@ TEST(DiscFolderScan, WhichNamesAreProbed) {
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         place_vm1(dir / k.name);
         Collection c;
         c.games = {game("vm1", {kVm1Serial})};
@@ -116,7 +121,7 @@ TEST(DiscFolderScan, FirstVisitedImageWinsInCaseInsensitiveOrder) {
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         for (const std::string& f : k.files)
             place_vm1(dir / f);
         for (int run = 0; run < 2; ++run) {
@@ -129,7 +134,7 @@ TEST(DiscFolderScan, FirstVisitedImageWinsInCaseInsensitiveOrder) {
 }
 
 TEST(DiscFolderScan, OnlyWholeDiscSetsAreAssigned) {
-    scratch::Dir dir;
+    ScratchDir dir;
     place(dir / "one.cue", "vm2_disc1.bin", "MODE1/2352");
     place_vm1(dir / "vm1.cue");
     Collection c;
@@ -146,7 +151,7 @@ TEST(DiscFolderScan, OnlyWholeDiscSetsAreAssigned) {
 }
 
 TEST(DiscFolderScan, EmptyOrMissingFolderStillRemembersIt) {
-    scratch::Dir dir;
+    ScratchDir dir;
     for (const fs::path& folder : {dir.path(), dir / "missing", dir / "file.txt"}) {
         SCOPED_TRACE(folder);
         write_file(dir / "file.txt", "");
@@ -158,7 +163,7 @@ TEST(DiscFolderScan, EmptyOrMissingFolderStillRemembersIt) {
 }
 
 TEST(DiscFolderScan, LinksToFilesCountLinksToFoldersAreNotFollowed) {
-    scratch::Dir dir;
+    ScratchDir dir;
     place_vm1(dir / "elsewhere/real.cue");
     place(dir / "elsewhere/folder/inner.cue", "vm3.bin", "MODE2/2352");
     fs::create_directories(dir / "scan");

@@ -11,10 +11,14 @@
 
 #include "launcher/collection/i18n.h"
 #include "tests/launcher/collection/disc_fixture_helpers.h"
-#include "tests/launcher/collection/scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace disc_test;
+
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -123,7 +127,7 @@ TEST_F(DiscProbeTest, CueSheetRules) {
         {"name of a folder", cue_text("sub", "MODE1/2048"), {true, "", "no se puede abrir el .bin"}},
         {"name of a device", cue_text("/dev/zero", "MODE1/2048"), {true, "", "no se puede abrir el .bin"}},
     };
-    scratch::Dir dir;
+    ScratchDir dir;
     fs::create_directories(dir / "sub");
     fs::copy_file(fixture("vm1.bin"), dir / "sub/disc.bin");
     for (const Case& c : kCases) {
@@ -134,7 +138,7 @@ TEST_F(DiscProbeTest, CueSheetRules) {
 }
 
 TEST_F(DiscProbeTest, CuePathThatIsNoReadableFile) {
-    scratch::Dir dir;
+    ScratchDir dir;
     fs::create_directories(dir / "folder.cue");
     expect_probe(probe_disc(utf8(dir / "folder.cue")), {false, "", "no se puede abrir el .cue"});
     expect_probe(probe_disc("/dev/null"), {false, "", "no se puede abrir el .cue"});
@@ -187,8 +191,8 @@ struct Crafted {
     uint32_t root_size = 2 * kSector;
 };
 
-fs::path write_crafted(const scratch::Dir& dir, const Crafted& c) {
-    std::string image = scratch::read_bytes(fixture("vm1.bin"));
+fs::path write_crafted(const ScratchDir& dir, const Crafted& c) {
+    std::string image = read_file(fixture("vm1.bin"));
     image.resize(kRoot * kSector);
     put32(image, 16 * kSector + 158, c.root_sector);
     put32(image, 16 * kSector + 166, c.root_size);
@@ -242,7 +246,7 @@ TEST_F(DiscProbeTest, CraftedRootDirectories) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         expect_probe(probe_disc(utf8(write_crafted(dir, c.disc))), c.expect);
     }
 }

@@ -12,10 +12,13 @@
 #include "launcher/collection/i18n.h"
 #include "launcher/platform/executable.h"
 #include "tests/launcher/collection/disc_fixture_helpers.h"
-#include "tests/launcher/collection/scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace disc_test;
+
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -38,7 +41,7 @@ protected:
             write_file(project() / build / (program + std::string(platform::kExeSuffix)), "");
     }
 
-    scratch::Dir dir;
+    ScratchDir dir;
     Collection collection;
     GameEntry game;
 };

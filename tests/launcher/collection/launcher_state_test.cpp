@@ -12,10 +12,16 @@
 
 #include "launcher/collection/collection.h"
 #include "tests/launcher/collection/disc_fixture_helpers.h"
-#include "tests/launcher/collection/scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 using namespace disc_test;
+
+using test_support::run_python;
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -27,14 +33,14 @@ GameEntry game(const char* id) {
 
 // Seconds since 1970 of each UTC date-time, as `date -u` reads it.
 std::vector<int64_t> date_u(const std::vector<std::string>& times) {
-    scratch::Dir dir;
+    ScratchDir dir;
     std::string out;
     const std::string script =
         "import subprocess, sys\n"
         "for t in sys.argv[1:]:\n"
         "    r = subprocess.run(['date', '-u', '-d', t, '+%s'], capture_output=True, text=True, check=True)\n"
         "    print(r.stdout.strip())\n";
-    EXPECT_TRUE(scratch::run_python(dir, script, times, out));
+    EXPECT_TRUE(run_python(dir, script, times, out));
     std::vector<int64_t> seconds;
     std::istringstream in(out);
     for (int64_t s; in >> s;)
@@ -63,9 +69,9 @@ TEST(LauncherState, SavedBytes) {
     c.games[0].disc_paths = {"/d/a.cue", "", "/d/c.cue"};
     c.games[1].play_seconds = -3;
 
-    scratch::Dir dir;
+    ScratchDir dir;
     save_state(dir / "collection_state.ini", c);
-    EXPECT_EQ(scratch::read_bytes(dir / "collection_state.ini"),
+    EXPECT_EQ(read_file(dir / "collection_state.ini"),
               "# Estado del launcher de la colección (local, no va al repo)\n"
               "launcher.close_on_play = 1\n"
               "launcher.lang = en\n"
@@ -102,9 +108,9 @@ TEST(LauncherState, SavedBytes) {
 
 TEST(LauncherState, DefaultsAndEmptyFolderAreNotWritten) {
     Collection c;
-    scratch::Dir dir;
+    ScratchDir dir;
     save_state(dir / "state.ini", c);
-    const std::string text = scratch::read_bytes(dir / "state.ini");
+    const std::string text = read_file(dir / "state.ini");
     EXPECT_EQ(text.find("discs_dir"), std::string::npos);
     EXPECT_NE(text.find("launcher.lang = auto\n"), std::string::npos);
     EXPECT_NE(text.find("launcher.check_updates = 1\n"), std::string::npos);
@@ -169,7 +175,7 @@ TEST(LauncherState, ReadingRules) {
         c.share = {false, false, false, true, false};
         c.games = {game("vm1"), game("vm2"), game("vm1")};
         c.games[0].play_seconds = 77;
-        scratch::Dir dir;
+        ScratchDir dir;
         write_file(dir / "state.ini", k.lines);
         load_state(dir / "state.ini", c);
         k.check(c);
@@ -181,11 +187,11 @@ TEST(LauncherState, MissingFileChangesNothingAndMoreThanEightDiscsReadBackEight)
     c.games = {game("g")};
     for (int i = 1; i <= 10; ++i)
         c.games[0].disc_paths.push_back("/d" + std::to_string(i) + ".cue");
-    scratch::Dir dir;
+    ScratchDir dir;
     load_state(dir / "missing.ini", c);
     EXPECT_EQ(c.games[0].disc_paths.size(), 10u);
     save_state(dir / "state.ini", c);
-    EXPECT_NE(scratch::read_bytes(dir / "state.ini").find("g.disc10 = /d10.cue\n"), std::string::npos);
+    EXPECT_NE(read_file(dir / "state.ini").find("g.disc10 = /d10.cue\n"), std::string::npos);
     Collection back;
     back.games = {game("g")};
     load_state(dir / "state.ini", back);
@@ -194,18 +200,18 @@ TEST(LauncherState, MissingFileChangesNothingAndMoreThanEightDiscsReadBackEight)
 }
 
 TEST(LauncherState, FailedWriteKeepsTheOldFile) {
-    scratch::Dir dir;
+    ScratchDir dir;
     const fs::path path = dir / "collection_state.ini";
     Collection before;
     before.lang = "en";
     save_state(path, before);
-    const std::string old = scratch::read_bytes(path);
+    const std::string old = read_file(path);
 
     fs::create_directories(dir / "collection_state.ini.tmp");  // the temporary file cannot be made
     Collection after;
     after.lang = "es";
     save_state(path, after);
-    EXPECT_EQ(scratch::read_bytes(path), old);
+    EXPECT_EQ(read_file(path), old);
     EXPECT_TRUE(fs::is_directory(dir / "collection_state.ini.tmp"));
 }
 
@@ -214,7 +220,7 @@ TEST(LauncherState, ReportExitTimeMatchesDate) {
         "1970-01-01T00:00:00", "2024-03-01T00:00:00", "2000-02-29T23:59:59", "1900-03-01T12:00:00",
         "2038-01-19T03:14:08", "2100-03-01T00:00:01", "1969-12-31T23:59:59", "9999-12-31T23:59:59"};
     const std::vector<int64_t> expect = date_u(times);
-    scratch::Dir dir;
+    ScratchDir dir;
     for (std::size_t i = 0; i < times.size(); ++i) {
         SCOPED_TRACE(times[i]);
         write_report(dir.path(), "{\n  \"crashed\": false,\n  \"timestamp\": \"" + times[i] + "\"\n}\n");
@@ -247,11 +253,11 @@ TEST(LauncherState, ReportExitTimeForms) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         write_report(dir.path(), c.report);
         EXPECT_EQ(report_exit_time(dir.path()), c.expect);
     }
-    scratch::Dir dir;
+    ScratchDir dir;
     EXPECT_EQ(report_exit_time(dir.path()), 0) << "no report";
     fs::create_directories(dir / "psx_last_run_report.json");
     EXPECT_EQ(report_exit_time(dir.path()), 0) << "a folder named like the report";
@@ -285,7 +291,7 @@ TEST(LauncherState, SettleSessions) {
     ASSERT_EQ(t[5] - start, 172800);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         Collection collection;
         collection.games = {game("vm1"), game("vm2")};
         GameEntry& g = collection.games[0];
@@ -317,7 +323,7 @@ TEST(LauncherState, SettleSessionsAtTheCurrentTime) {
 }
 
 TEST(LauncherState, CreditSaturatesInsteadOfOverflowing) {
-    scratch::Dir dir;
+    ScratchDir dir;
     write_report(dir.path(), R"({"timestamp": "2024-03-01T00:00:00"})");
     Collection collection;
     collection.games = {game("full")};

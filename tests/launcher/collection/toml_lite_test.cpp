@@ -5,7 +5,10 @@
 
 #include <cmath>
 
-#include "scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -67,8 +70,8 @@ TEST(ReadToml, LineRules) {
 }
 
 TEST(ReadToml, ReadsFilesAndTreatsTheUnopenableAsEmpty) {
-    scratch::Dir dir;
-    scratch::write_bytes(dir / "game.toml", "[game]\ndiscs = [\"SLUS_007.48\",\n\"SLUS_008.12\"]\n");
+    ScratchDir dir;
+    write_file(dir / "game.toml", "[game]\ndiscs = [\"SLUS_007.48\",\n\"SLUS_008.12\"]\n");
     tl::Doc doc = tl::read_toml(dir / "game.toml");
     EXPECT_EQ(tl::toml_array(tl::get(doc, "game", "discs")),
               (std::vector<std::string>{"SLUS_007.48", "SLUS_008.12"}));
@@ -241,10 +244,10 @@ TEST(ReadLines, SplitsAtLfAndDropsOneCr) {
         {"lone CR inside kept", "a\rb\n", {"a\rb"}},
         {"zero bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
     };
-    scratch::Dir dir;
+    ScratchDir dir;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::write_bytes(dir / "f.txt", c.bytes);
+        write_file(dir / "f.txt", c.bytes);
         V lines = {"old"};
         EXPECT_TRUE(tl::read_lines(dir / "f.txt", lines));
         EXPECT_EQ(lines, c.expected);
@@ -256,7 +259,7 @@ TEST(ReadLines, SplitsAtLfAndDropsOneCr) {
 }
 
 TEST(ReadFirstLine, TrimsTheFirstLine) {
-    scratch::Dir dir;
+    ScratchDir dir;
     struct Case {
         const char* bytes;
         const char* expected;
@@ -264,7 +267,7 @@ TEST(ReadFirstLine, TrimsTheFirstLine) {
     const Case kCases[] = {{"  1.4.2 \r\nnext\n", "1.4.2"}, {"", ""}, {"\n\nx", ""}, {"vm1_game", "vm1_game"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.bytes);
-        scratch::write_bytes(dir / "VERSION", c.bytes);
+        write_file(dir / "VERSION", c.bytes);
         EXPECT_EQ(tl::read_first_line(dir / "VERSION"), c.expected);
     }
     EXPECT_EQ(tl::read_first_line(dir / "missing"), "");

@@ -9,7 +9,12 @@
 #include <random>
 #include <sstream>
 
-#include "scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
+
+using test_support::run_python;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -198,14 +203,14 @@ TEST(TomlDifferential, AgreesWithPythonsTomllib) {
     DocumentMaker maker(20261217);
     for (int i = 0; i < 300; ++i) docs.push_back(maker.make());
 
-    scratch::Dir dir;
+    ScratchDir dir;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < docs.size(); ++i) {
         paths.push_back((dir / ("doc" + std::to_string(i) + ".toml")).string());
-        scratch::write_bytes(paths.back(), docs[i]);
+        write_file(paths.back(), docs[i]);
     }
     std::string out;
-    ASSERT_TRUE(scratch::run_python(dir, kTomllibScript, paths, out));
+    ASSERT_TRUE(run_python(dir, kTomllibScript, paths, out));
 
     std::istringstream lines(out);
     std::size_t values = 0;

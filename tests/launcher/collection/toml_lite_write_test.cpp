@@ -2,14 +2,49 @@
 // must leave the user's file as it was.
 #include "launcher/collection/toml_lite.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
-#include "scratch_helpers.h"
+#include "tests/launcher/support/scratch.h"
+
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Caps the size of files this process may write (writes past it fail instead of raising a signal)
+// until destroyed; lets a test make a write fail part-way as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        old_soft_ = limit.rlim_cur;
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = old_soft_;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlim_t old_soft_;
+    void (*old_handler_)(int);
+};
 
 TEST(SetKeys, ByteExactResults) {
     struct Case {
@@ -67,19 +102,19 @@ TEST(SetKeys, ByteExactResults) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         fs::path file = dir / "settings.toml";
-        if (c.before) scratch::write_bytes(file, c.before);
+        if (c.before) write_file(file, c.before);
         EXPECT_TRUE(tl::set_keys(file, c.table, c.pairs));
-        EXPECT_EQ(scratch::read_bytes(file), c.after);
+        EXPECT_EQ(read_file(file), c.after);
         EXPECT_FALSE(fs::exists(dir / "settings.toml.tmp"));
     }
 }
 
 TEST(SetKeys, WrittenValuesReadBack) {
-    scratch::Dir dir;
+    ScratchDir dir;
     fs::path file = dir / "settings.toml";
-    scratch::write_bytes(file, "[disc]\npath = \"old\"\npath = \"later\"\n");
+    write_file(file, "[disc]\npath = \"old\"\npath = \"later\"\n");
     const std::string path = "C:\\Juegos\\Vexmoor \"1\"\\disco.cue";
     ASSERT_TRUE(tl::set_keys(file, "disc", {{"path", tl::quote(path)}, {"slot", "2"}}));
     tl::Doc doc = tl::read_toml(file);
@@ -91,7 +126,7 @@ TEST(SetKeys, WrittenValuesReadBack) {
 }
 
 TEST(SetKeys, FailsWithoutTouchingAnything) {
-    scratch::Dir dir;
+    ScratchDir dir;
     // the file's place is taken by a folder: it exists but cannot be read
     fs::create_directory(dir / "settings.toml");
     EXPECT_FALSE(tl::set_keys(dir / "settings.toml", "video", {{"scale", "4"}}));
@@ -104,10 +139,10 @@ TEST(SetKeys, FailsWithoutTouchingAnything) {
 
     // the temporary file's place is taken by a folder
     fs::path file = dir / "game.toml";
-    scratch::write_bytes(file, "[video]\nscale = 2\n");
+    write_file(file, "[video]\nscale = 2\n");
     fs::create_directory(dir / "game.toml.tmp");
     EXPECT_FALSE(tl::set_keys(file, "video", {{"scale", "4"}}));
-    EXPECT_EQ(scratch::read_bytes(file), "[video]\nscale = 2\n");
+    EXPECT_EQ(read_file(file), "[video]\nscale = 2\n");
     EXPECT_TRUE(fs::is_directory(dir / "game.toml.tmp"));
 }
 
@@ -131,25 +166,25 @@ TEST(WriteLines, KeepsTheFilesLineEnding) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
+        ScratchDir dir;
         fs::path file = dir / "state.toml";
-        if (c.before) scratch::write_bytes(file, c.before);
+        if (c.before) write_file(file, c.before);
         EXPECT_TRUE(tl::write_lines(file, c.lines));
         std::string expected = c.after ? c.after : "\xC3\xB1 = \"\\t\"\n" + std::string("z\0z\n", 4);
-        EXPECT_EQ(scratch::read_bytes(file), expected);
+        EXPECT_EQ(read_file(file), expected);
         EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
     }
 }
 
 TEST(WriteLines, ReadLinesRoundTripsCrLfFiles) {
-    scratch::Dir dir;
+    ScratchDir dir;
     fs::path file = dir / "keybinds.ini";
     const std::string bytes = "[player1]\r\nUp=W\r\n\r\nDown=S\r\n";
-    scratch::write_bytes(file, bytes);
+    write_file(file, bytes);
     std::vector<std::string> lines;
     ASSERT_TRUE(tl::read_lines(file, lines));
     ASSERT_TRUE(tl::write_lines(file, lines));
-    EXPECT_EQ(scratch::read_bytes(file), bytes);
+    EXPECT_EQ(read_file(file), bytes);
 }
 
 TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
@@ -157,28 +192,28 @@ TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     const std::vector<std::string> kNew = {"[mods]", "widescreen = false"};
     struct Case {
         const char* name;
-        void (*arrange)(const scratch::Dir& dir);
+        void (*arrange)(const ScratchDir& dir);
         bool tmp_folder_stays;
     };
     const Case kCases[] = {
         // the temporary file cannot be created
-        {"tmp is a folder", [](const scratch::Dir& d) { fs::create_directory(d / "state.toml.tmp"); }, true},
-        {"tmp is a link", [](const scratch::Dir& d) { fs::create_symlink(d / "elsewhere", d / "state.toml.tmp"); },
-         false},
+        {"tmp is a folder", [](const ScratchDir& d) { fs::create_directory(d / "state.toml.tmp"); }, true},
+        {"tmp is a link",
+         [](const ScratchDir& d) { fs::create_symlink(d / "elsewhere", d / "state.toml.tmp"); }, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        scratch::Dir dir;
-        scratch::write_bytes(dir / "state.toml", kOld);
+        ScratchDir dir;
+        write_file(dir / "state.toml", kOld);
         c.arrange(dir);
         EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
-        EXPECT_EQ(scratch::read_bytes(dir / "state.toml"), kOld);
+        EXPECT_EQ(read_file(dir / "state.toml"), kOld);
         EXPECT_EQ(fs::is_directory(dir / "state.toml.tmp"), c.tmp_folder_stays);
         EXPECT_FALSE(fs::exists(dir / "elsewhere"));
     }
 
     // the rename fails: the target's place is a folder holding something
-    scratch::Dir dir;
+    ScratchDir dir;
     fs::create_directories(dir / "state.toml" / "inside");
     EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
     EXPECT_TRUE(fs::is_directory(dir / "state.toml" / "inside"));
@@ -190,15 +225,15 @@ TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
 }
 
 TEST(WriteLines, ShortWriteIsAFailure) {
-    scratch::Dir dir;
+    ScratchDir dir;
     fs::path file = dir / "state.toml";
-    scratch::write_bytes(file, "keep = 1\n");
+    write_file(file, "keep = 1\n");
     std::vector<std::string> big(2000, std::string(60, 'x'));
     {
-        scratch::FileSizeLimit limit(4096);  // the temporary file cannot grow past 4 KiB
+        FileSizeLimit limit(4096);  // the temporary file cannot grow past 4 KiB
         EXPECT_FALSE(tl::write_lines(file, big));
     }
-    EXPECT_EQ(scratch::read_bytes(file), "keep = 1\n");
+    EXPECT_EQ(read_file(file), "keep = 1\n");
     EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
     EXPECT_TRUE(tl::write_lines(file, big));
 }

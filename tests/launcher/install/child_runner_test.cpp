@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "install_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
 
 namespace fs = std::filesystem;
-using install_test::ScratchDir;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST(ChildRunner, CancelEndsTheChildAndItsGroupWithCodeOne) {
             {"/bin/sh", "-c", "sleep 30 & echo $! > '" + pid_file.string() + "'; echo started; wait"}, {}, 0);
     });
     while (installer.snapshot().log_tail.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const int grandchild = std::stoi(install_test::read_file(pid_file));
+    const int grandchild = std::stoi(test_support::read_file(pid_file));
     const auto start = std::chrono::steady_clock::now();
     installer.cancel();
     worker.join();

@@ -9,13 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "install_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 #include "launcher/collection/game_refresh.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
 #include "launcher/platform/environment.h"
 
 namespace fs = std::filesystem;
-using install_test::ScratchDir;
+using test_support::ScratchDir;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -23,7 +25,7 @@ namespace {
 // One recorded run of the framework script: its arguments after the script, working folder and the
 // three variables the toolchain step sets, one per line (read with Python's json).
 std::vector<std::vector<std::string>> recorded(const fs::path& record) {
-    const std::string out = install_test::python(
+    const std::string out = test_support::python_output(
         "import json, sys\n"
         "for line in open(sys.argv[1], encoding='utf-8'):\n"
         "    r = json.loads(line)\n"
@@ -89,7 +91,7 @@ protected:
 };
 
 TEST_F(InstallRun, InstallsTheGame) {
-    install_test::write_file(project() / "install.log", "from an earlier run\n");
+    test_support::write_file(project() / "install.log", "from an earlier run\n");
     Installer installer;
     installer.cancel();  // with no run this only sets the flag, which the start clears
     const Collection mine = collection_;
@@ -141,14 +143,14 @@ TEST_F(InstallRun, InstallsTheGame) {
         EXPECT_EQ(run[run.size() - 1], "PYTHONUTF8 1");
     }
 
-    EXPECT_EQ(install_test::read_file(toml),
+    EXPECT_EQ(test_support::read_file(toml),
               "[game]\nid = \"g1\"\n\ndisc = \"" + disc + "\"\n[controller.mouse_camera]\nenabled = true\n");
     for (const char* name : {"quillfer", "corvel-ui"}) {
-        EXPECT_EQ(install_test::shell_output("readlink '" + (project() / name).string() + "'"),
+        EXPECT_EQ(test_support::run_to_end({"/usr/bin/readlink", (project() / name).string()}).output,
                   (dir_ / "repo" / name).string() + "\n");
     }
     EXPECT_EQ(collection_.games[0].exe, project() / "build-release" / "Juego_de_Prueba_Recompiled");
-    EXPECT_NE(install_test::read_file(project() / "build-release" / "settings.toml").find(disc),
+    EXPECT_NE(test_support::read_file(project() / "build-release" / "settings.toml").find(disc),
               std::string::npos);
 
     const std::vector<std::string> log = install_test::read_lines(project() / "install.log");
@@ -227,7 +229,7 @@ TEST_F(InstallRun, FailuresEndTheRunWithTheirText) {
             error = T("No se pudo escribir game.toml en ") + collection.games[0].project.string();
         if (std::string_view(c.name) == "no toolchain and none to download")
             error = std::string(T("No se pudo descargar el toolchain (sin internet?). Código ")) + "-1.";
-        const std::string toml_before = install_test::read_file(collection.games[0].project / "game.toml");
+        const std::string toml_before = test_support::read_file(collection.games[0].project / "game.toml");
         Installer installer(
             ToolchainPin{"cmake-clang-v1", "1.0.14", "https://127.0.0.1:1/none.zip", "0", ""});
         // curl itself is missing from PATH for the download case, so it cannot start
@@ -240,7 +242,7 @@ TEST_F(InstallRun, FailuresEndTheRunWithTheirText) {
         EXPECT_TRUE(state.finished);
         EXPECT_FALSE(state.succeeded);
         EXPECT_EQ(state.error, error);
-        EXPECT_EQ(install_test::read_file(collection.games[0].project / "game.toml") != toml_before,
+        EXPECT_EQ(test_support::read_file(collection.games[0].project / "game.toml") != toml_before,
                   c.game_toml_written);
     }
 }
@@ -249,7 +251,7 @@ TEST_F(InstallRun, CancelDuringASlowGenerateEndsItAtOnce) { cancel_when_shown("g
 
 TEST_F(InstallRun, CancelDuringABuildEndsItsGrandchildren) {
     cancel_when_shown("rebuild:grandchild", "compilador");
-    const int grandchild = std::stoi(install_test::read_file(record().string() + ".grandchild"));
+    const int grandchild = std::stoi(test_support::read_file(record().string() + ".grandchild"));
     for (int i = 0; i < 100 && install_test::process_alive(grandchild); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(install_test::process_alive(grandchild));
@@ -288,7 +290,7 @@ TEST_F(InstallRun, TextsACommandLineWouldSplitArriveWhole) {
     EXPECT_EQ(runs[1][10], "arg Dos_\"Discos\"\tII_Recompiled");
     EXPECT_EQ(runs[1][12], "arg " + game.disc_paths[0]);
     EXPECT_TRUE(fs::exists(project() / "build-release" / "Dos_\"Discos\"\tII_Recompiled"));
-    const std::string out = install_test::python(
+    const std::string out = test_support::python_output(
         "import sys, tomllib\n"
         "print('|'.join(tomllib.load(open(sys.argv[1], 'rb'))['game']['discs']))\n",
         {(project() / "game.toml").string()});

@@ -2,69 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <thread>
 
 #include "launcher/collection/game_refresh.h"
 #include "launcher/platform/environment.h"
+#include "tests/launcher/support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace install_test {
 
-ScratchDir::ScratchDir() {
-    std::random_device rd;
-    path_ =
-        fs::temp_directory_path() / ("quillfer-install-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(read_file(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string shell_output(const std::string& command, int* status) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status != nullptr) *status = rc;
-    return out;
-}
-
-std::string python(const std::string& script, const std::vector<std::string>& args) {
-    ScratchDir dir;
-    write_file(dir / "script.py", script);
-    std::string command = "/usr/bin/python3 '" + (dir / "script.py").string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    return shell_output(command);
-}
+using test_support::read_file;
+using test_support::write_file;
 
 void make_pack(const fs::path& folder, const std::string& version) {
     write_file(folder / "python" / "python", "#!/bin/sh\nexec /usr/bin/python3 \"$@\"\n");
@@ -109,6 +59,13 @@ Installer::State wait_finished(const Installer& installer, std::chrono::millisec
         state = installer.snapshot();
     }
     return state;
+}
+
+std::vector<std::string> read_lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 std::vector<std::string> recorded_runs(const fs::path& record) { return read_lines(record); }

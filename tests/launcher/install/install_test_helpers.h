@@ -1,5 +1,5 @@
-// Test helpers of the install pipeline: a scratch folder, whole files, a fake toolchain pack, a fake
-// collection whose framework script is the recording stand-in, Debian's Python, and waiting for a run.
+// Test helpers of the install pipeline: a fake toolchain pack, a fake collection whose framework script
+// is the recording stand-in, and waiting for a run.
 #pragma once
 
 #include <chrono>
@@ -12,27 +12,8 @@
 
 namespace install_test {
 
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-std::string read_file(const std::filesystem::path& path);
+// The lines of a text file, without their line feeds.
 std::vector<std::string> read_lines(const std::filesystem::path& path);
-
-// The standard output of a shell command run by the test itself; exit status in *status when given.
-std::string shell_output(const std::string& command, int* status = nullptr);
-// Runs /usr/bin/python3 -c script with the arguments; its standard output.
-std::string python(const std::string& script, const std::vector<std::string>& args);
 
 // A toolchain pack in folder: python/python (Debian's Python), bin/cmake and the descriptor.
 void make_pack(const std::filesystem::path& folder, const std::string& version = "1.0.14");

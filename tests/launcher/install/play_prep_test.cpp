@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "install_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 #include "launcher/collection/collection.h"
 
 namespace fs = std::filesystem;
-using install_test::ScratchDir;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -27,7 +29,7 @@ GameEntry built_game(const ScratchDir& dir, std::vector<std::string> discs) {
 
 // Reads the settings file with tomllib: the renderer (or "-"), the disc path and the memory card keys.
 std::string settings_summary(const fs::path& file) {
-    return install_test::python(
+    return test_support::python_output(
         "import sys, tomllib\n"
         "with open(sys.argv[1], 'rb') as f:\n"
         "    d = tomllib.load(f)\n"
@@ -60,14 +62,14 @@ TEST(PlayPrep, WritesTheRunSettings) {
         ScratchDir dir;
         GameEntry game = built_game(dir, {"C:\\discos\\juego.cue"});
         if (!c.settings_before.empty())
-            install_test::write_file(game.build_dir / "settings.toml", c.settings_before);
+            test_support::write_file(game.build_dir / "settings.toml", c.settings_before);
         EXPECT_TRUE(prepare_play(game));
         const std::string saves = game.saves_dir.string();
         EXPECT_EQ(settings_summary(game.build_dir / "settings.toml"),
                   std::string(c.video) + "\nC:/discos/juego.cue\n" + saves + "\n" + saves + "/card1.mcd\n" +
                       saves + "/card2.mcd\n");
         EXPECT_TRUE(fs::is_directory(game.saves_dir));
-        const std::string config = install_test::read_file(game.build_dir / "config.ini");
+        const std::string config = test_support::read_file(game.build_dir / "config.ini");
         EXPECT_NE(config.find("[KeyMap]"), std::string::npos) << config;
         EXPECT_NE(config.find("DisplayPerf"), std::string::npos) << config;
         EXPECT_FALSE(fs::exists(game.build_dir / "game.toml"));  // one disc: game.toml is not touched
@@ -78,11 +80,11 @@ TEST(PlayPrep, SeveralDiscsGoToTheBuildFoldersGameToml) {
     ScratchDir dir;
     GameEntry game = built_game(dir, {"/d/one.cue", "/d/two.cue"});
     EXPECT_FALSE(prepare_play(game));  // no game.toml in the build folder
-    EXPECT_NE(install_test::read_file(game.build_dir / "settings.toml").find("/d/one.cue"),
+    EXPECT_NE(test_support::read_file(game.build_dir / "settings.toml").find("/d/one.cue"),
               std::string::npos);
-    install_test::write_file(game.build_dir / "game.toml", "[game]\nid = \"g\"\n");
+    test_support::write_file(game.build_dir / "game.toml", "[game]\nid = \"g\"\n");
     EXPECT_TRUE(prepare_play(game));
-    EXPECT_EQ(install_test::read_file(game.build_dir / "game.toml"),
+    EXPECT_EQ(test_support::read_file(game.build_dir / "game.toml"),
               "[game]\nid = \"g\"\ndiscs = [\"/d/one.cue\", \"/d/two.cue\"]\n");
 }
 

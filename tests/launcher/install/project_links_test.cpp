@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "install_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 #include "launcher/install/installer.h"
 
 namespace fs = std::filesystem;
-using install_test::ScratchDir;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -61,9 +63,9 @@ TEST(ProjectLinks, WriteGameDiscsByteForByte) {
     for (const DiscCase& c : kDiscCases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "game.toml";
-        install_test::write_file(file, c.before);
+        test_support::write_file(file, c.before);
         EXPECT_TRUE(write_game_discs(file, c.discs));
-        EXPECT_EQ(install_test::read_file(file), c.after);
+        EXPECT_EQ(test_support::read_file(file), c.after);
     }
     EXPECT_FALSE(write_game_discs(dir / "missing.toml", {"/a.cue"}));
     EXPECT_FALSE(fs::exists(dir / "missing.toml"));
@@ -77,7 +79,7 @@ TEST(ProjectLinks, DiscKeysReadBackWithTomllib) {
         {"C:\\juegos\\ñandú\\disco 1.cue"}, {"/a/\"q\".cue", "/b/c\\d.cue"}, {}};
     for (size_t i = 0; i < kLists.size(); ++i) {
         const fs::path file = dir / ("game" + std::to_string(i) + ".toml");
-        install_test::write_file(file, "[game]\nid = \"g\"\n\n[controller.mouse_camera]\nenabled = true\n");
+        test_support::write_file(file, "[game]\nid = \"g\"\n\n[controller.mouse_camera]\nenabled = true\n");
         ASSERT_TRUE(write_game_discs(file, kLists[i]));
         files.push_back(file.string());
         std::vector<std::string> slashed = kLists[i];
@@ -91,7 +93,7 @@ TEST(ProjectLinks, DiscKeysReadBackWithTomllib) {
             expected += "\n";
         }
     }
-    const std::string out = install_test::python(
+    const std::string out = test_support::python_output(
         "import sys, tomllib\n"
         "for path in sys.argv[1:]:\n"
         "    with open(path, 'rb') as f:\n"
@@ -112,18 +114,18 @@ TEST(ProjectLinks, LinksMadeKeptAndSetAside) {
     game.project = dir / "repo" / "games" / "g";
     fs::create_directories(game.project);
     const auto readlink = [](const fs::path& link) {
-        return install_test::shell_output("readlink '" + link.string() + "'");
+        return test_support::run_to_end({"/usr/bin/readlink", link.string()}).output;
     };
 
     // quillfer already links elsewhere; corvel-ui is a real folder with an older set-aside one
     fs::create_directory_symlink(dir / "elsewhere", game.project / "quillfer");
-    install_test::write_file(game.project / "corvel-ui" / "mine.txt", "keep me");
-    install_test::write_file(game.project / "corvel-ui.viejo" / "old.txt", "old");
+    test_support::write_file(game.project / "corvel-ui" / "mine.txt", "keep me");
+    test_support::write_file(game.project / "corvel-ui.viejo" / "old.txt", "old");
     Installer installer;
     ASSERT_TRUE(installer.link_framework(collection, game));
     EXPECT_EQ(readlink(game.project / "quillfer"), (dir / "elsewhere").string() + "\n");
     EXPECT_EQ(readlink(game.project / "corvel-ui"), (collection.root / "corvel-ui").string() + "\n");
-    EXPECT_EQ(install_test::read_file(game.project / "corvel-ui.viejo" / "mine.txt"), "keep me");
+    EXPECT_EQ(test_support::read_file(game.project / "corvel-ui.viejo" / "mine.txt"), "keep me");
     EXPECT_FALSE(fs::exists(game.project / "corvel-ui.viejo" / "old.txt"));
     EXPECT_EQ(installer.snapshot().log_tail,
               (std::vector<std::string>{"Carpeta anterior apartada: " +

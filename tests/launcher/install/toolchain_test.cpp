@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "install_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
 #include "launcher/platform/environment.h"
 
 namespace fs = std::filesystem;
-using install_test::ScratchDir;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -134,14 +136,13 @@ protected:
         server_dir_ = new ScratchDir;
         const fs::path dir = server_dir_->path();
         const std::string fixtures = QUILLFER_FIXTURES;
-        int status = 0;
-        install_test::shell_output("bash " + fixtures + "/release/make_certs.sh '" + dir.string() + "'",
-                                   &status);
-        ASSERT_EQ(status, 0);
+        const test_support::ChildRun certs =
+            test_support::run_to_end({"/bin/bash", fixtures + "/release/make_certs.sh", dir.string()});
+        ASSERT_EQ(certs.code, 0) << certs.output;
         // the served files: the pack inside one top folder, inside two, and bytes that are no archive
         install_test::make_pack(dir / "src" / "one" / "cmake-clang-v1");
         install_test::make_pack(dir / "src" / "two" / "outer" / "inner");
-        install_test::write_file(dir / "www" / "garbage" / kArchive, std::string(4096, '\x5a'));
+        test_support::write_file(dir / "www" / "garbage" / kArchive, std::string(4096, '\x5a'));
         const char* zip =
             "import os, sys, zipfile\n"
             "src, out = sys.argv[1], sys.argv[2]\n"
@@ -151,9 +152,10 @@ protected:
             "        for f in files:\n"
             "            p = os.path.join(base, f)\n"
             "            z.write(p, os.path.relpath(p, src))\n";
-        install_test::python(zip, {(dir / "src" / "one").string(), (dir / "www" / "ok" / kArchive).string()});
-        install_test::python(zip,
-                             {(dir / "src" / "two").string(), (dir / "www" / "nested" / kArchive).string()});
+        test_support::python_output(zip,
+                                    {(dir / "src" / "one").string(), (dir / "www" / "ok" / kArchive).string()});
+        test_support::python_output(
+            zip, {(dir / "src" / "two").string(), (dir / "www" / "nested" / kArchive).string()});
         const std::string command = "/usr/bin/python3 " + fixtures + "/install/file_server.py --root '" +
                                     (dir / "www").string() + "' --cert '" + (dir / "server.pem").string() +
                                     "' --key '" + (dir / "server.key").string() + "' --stop-file '" +
@@ -163,13 +165,13 @@ protected:
         ASSERT_EQ(std::fscanf(server_, "%d", &port_), 1);
     }
     static void TearDownTestSuite() {
-        install_test::write_file(server_dir_->path() / "stop", "\n");
+        test_support::write_file(server_dir_->path() / "stop", "\n");
         if (server_) pclose(server_);
         delete server_dir_;
     }
 
     static std::string digest_of(const fs::path& file) {
-        return install_test::shell_output("sha256sum '" + file.string() + "'").substr(0, 64);
+        return test_support::run_to_end({"/usr/bin/sha256sum", file.string()}).output.substr(0, 64);
     }
     static std::string served(const std::string& scenario) {
         return (server_dir_->path() / "www" / scenario / kArchive).string();

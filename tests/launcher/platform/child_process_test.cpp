@@ -14,11 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "launcher/platform/environment.h"
-#include "platform_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
-using platform_test::run_to_end;
-using platform_test::ScratchDir;
+using test_support::ChildRun;
+using test_support::read_file;
+using test_support::run_to_end;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 namespace {
 
@@ -39,7 +43,7 @@ TEST(ChildProcess, ArgumentsArriveUnchanged) {
                                            "--disc=a b"};
     std::vector<std::string> argv = {"/usr/bin/printf", "[%s]\\n"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const platform_test::ChildRun run = run_to_end(argv);
+    const ChildRun run = run_to_end(argv);
     ASSERT_EQ(run.start_error, 0);
     std::string expected;
     for (const std::string& a : args) expected += "[" + a + "]\n";
@@ -77,7 +81,7 @@ TEST(ChildProcess, StreamsFolderAndExitCodes) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const platform_test::ChildRun run = run_to_end(c.argv, c.dir);
+        const ChildRun run = run_to_end(c.argv, c.dir);
         ASSERT_EQ(run.start_error, 0);
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.code, c.code);
@@ -86,7 +90,7 @@ TEST(ChildProcess, StreamsFolderAndExitCodes) {
 
 TEST(ChildProcess, StartErrorsAreTheSystemsNumbers) {
     ScratchDir dir;
-    platform_test::write_file(dir / "not-runnable", "#!/bin/sh\necho hi\n");
+    write_file(dir / "not-runnable", "#!/bin/sh\necho hi\n");
     ::chmod((dir / "not-runnable").c_str(), 0644);
     struct Case {
         const char* name;
@@ -114,7 +118,7 @@ TEST(ChildProcess, NoOtherDescriptorReachesTheChild) {
     // a descriptor opened without close-on-exec, as a library might
     const int fd = ::open((dir / "leak-marker").c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    const platform_test::ChildRun run = run_to_end({"/bin/ls", "-l", "/proc/self/fd/"});
+    const ChildRun run = run_to_end({"/bin/ls", "-l", "/proc/self/fd/"});
     ::close(fd);
     ASSERT_EQ(run.code, 0);
     EXPECT_EQ(run.output.find("leak-marker"), std::string::npos) << run.output;
@@ -140,7 +144,7 @@ TEST(ChildProcess, GroupKillEndsGrandchildren) {
     // the orphaned sleep is reaped by the system soon after it died; it must not be running
     bool gone = false;
     for (int i = 0; i < 100 && !gone; ++i) {
-        const std::string stat = platform_test::read_file("/proc/" + std::to_string(grandchild) + "/stat");
+        const std::string stat = read_file("/proc/" + std::to_string(grandchild) + "/stat");
         gone = stat.empty() || stat.find(") Z") != std::string::npos;
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -150,13 +154,13 @@ TEST(ChildProcess, GroupKillEndsGrandchildren) {
 TEST(ChildProcess, ChildrenGetTheOverlaidEnvironmentAndPath) {
     ScratchDir dir;
     fs::create_directories(dir / "bin");
-    platform_test::write_file(dir / "bin" / "quillfer-test-tool",
+    write_file(dir / "bin" / "quillfer-test-tool",
                               "#!/bin/sh\necho \"tool $QUILLFER_TEST_VAR\"\n");
     ::chmod((dir / "bin" / "quillfer-test-tool").c_str(), 0755);
     const std::string old_path = platform::get_env("PATH").value_or("");
     platform::set_env("QUILLFER_TEST_VAR", "overlaid value");
     platform::set_env("PATH", (dir / "bin").string() + ":" + old_path);
-    const platform_test::ChildRun run = run_to_end({"quillfer-test-tool"});
+    const ChildRun run = run_to_end({"quillfer-test-tool"});
     platform::set_env("PATH", old_path);
     ASSERT_EQ(run.start_error, 0);
     EXPECT_EQ(run.output, "tool overlaid value\n");

@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "platform_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(FolderLink, MadeSeenAndRefused) {
-    platform_test::ScratchDir dir;
+    test_support::ScratchDir dir;
     fs::create_directories(dir / "target" / "inner");
     std::string err;
     ASSERT_TRUE(platform::make_folder_link(dir / "link", dir / "target", err)) << err;
-    EXPECT_EQ(platform_test::shell_output("readlink '" + (dir / "link").string() + "'"),
+    EXPECT_EQ(test_support::run_to_end({"/usr/bin/readlink", (dir / "link").string()}).output,
               (dir / "target").string() + "\n");
     EXPECT_TRUE(fs::is_directory(dir / "link" / "inner"));
     EXPECT_TRUE(platform::is_folder_link(dir / "link"));

@@ -29,11 +29,11 @@ GameEntry game_with(const ScratchDir& dir, const Files& files) {
     game.build_dir = dir.path() / "build-release";
     std::filesystem::create_directories(game.build_dir);
     if (files.crash_age) {
-        write_text(game.build_dir / "psx_crash.txt", files.crash_text);
+        write_file(game.build_dir / "psx_crash.txt", files.crash_text);
         set_write_time(game.build_dir / "psx_crash.txt", kStart - *files.crash_age);
     }
     if (files.report_age) {
-        write_text(game.build_dir / "psx_last_run_report.json", files.report);
+        write_file(game.build_dir / "psx_last_run_report.json", files.report);
         set_write_time(game.build_dir / "psx_last_run_report.json", kStart - *files.report_age);
     }
     return game;

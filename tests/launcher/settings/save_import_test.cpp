@@ -507,7 +507,7 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
         const char* error_start;
     };
     const Case cases[] = {
-        {"the backup folder is a file", [](const auto& p) { write_text(p.parent_path() / "respaldos", "x"); },
+        {"the backup folder is a file", [](const auto& p) { write_file(p.parent_path() / "respaldos", "x"); },
          "No se pudo respaldar la memory card: "},
         {"the temporary file's place is a folder",
          [](const auto& p) { std::filesystem::create_directories(p.string() + ".tmp/x"); },
@@ -579,7 +579,7 @@ TEST(SaveImport, DISABLED_ImportUnderFixedClock) {
     ASSERT_TRUE(first.ok) << first.error;
     ImportRun second = run_import(card, read_source(fixture("cards/single.mcs")), true);
     ASSERT_TRUE(second.ok) << second.error;
-    write_text("reports.txt", first.report + second.report);
+    write_file("reports.txt", first.report + second.report);
 }
 
 // Run by tests/cli/save_import_clock_test.sh in a folder where it made FIFOs named fifo, card1.mcd and

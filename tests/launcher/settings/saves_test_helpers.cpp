@@ -3,7 +3,7 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 namespace saves_test {
 
@@ -12,18 +12,12 @@ std::filesystem::path fixture(const std::string& relative) {
 }
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = test_support::read_file(file);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void write_bytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void write_text(const std::filesystem::path& file, const std::string& text) {
-    write_bytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+    test_support::write_file(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void set_write_time(const std::filesystem::path& file, int64_t seconds, int64_t nanoseconds) {

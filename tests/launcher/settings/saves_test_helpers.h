@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/launcher/settings/settings_test_helpers.h"
+#include "tests/launcher/support/scratch.h"
 
 namespace saves_test {
 
-using settings_test::ScratchDir;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 // A file under tests/fixtures.
 std::filesystem::path fixture(const std::string& relative);
+// Whole files as byte vectors (card images); write_bytes creates the parent folders.
 std::vector<uint8_t> read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
-void write_text(const std::filesystem::path& file, const std::string& text);
 
 // Sets a file's last write time to Unix seconds plus nanoseconds.
 void set_write_time(const std::filesystem::path& file, int64_t seconds, int64_t nanoseconds = 0);

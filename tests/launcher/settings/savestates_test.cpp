@@ -52,17 +52,17 @@ TEST(SaveStateList, WalksTwoLevelsAndSorts) {
     const char* states[] = {"state_a_slot5.pst",     "a/state_b_disc1_slot0.pst",
                             "a/b/state_c_slot2.pst", "a/b/c/state_deep_slot3.pst",
                             "state_name_slot7.txt",  "other.pst"};
-    for (const char* s : states) write_text(saves / s, "data");
-    write_text(saves / "state_empty_slot4.pst", "");
+    for (const char* s : states) write_file(saves / s, "data");
+    write_file(saves / "state_empty_slot4.pst", "");
     set_write_time(saves / "state_a_slot5.pst", 1700000123, 600000000);
     // a link to a state counts; a link to a folder is not followed
     std::filesystem::create_directories(dir.path() / "elsewhere");
-    write_text(dir.path() / "elsewhere/state_linked_slot8.pst", "data");
+    write_file(dir.path() / "elsewhere/state_linked_slot8.pst", "data");
     std::filesystem::create_symlink(dir.path() / "elsewhere/state_linked_slot8.pst",
                                     saves / "state_l_slot9.pst");
     std::filesystem::create_directory_symlink(dir.path() / "elsewhere", saves / "linkdir");
     // a name that is not UTF-8 names no state
-    write_text(saves / std::string("state_\xff_slot6.pst"), "data");
+    write_file(saves / std::string("state_\xff_slot6.pst"), "data");
 
     const std::vector<SaveState> listed = list_save_states(saves);
     struct Expected {
@@ -90,7 +90,7 @@ TEST(SaveStateList, WalksTwoLevelsAndSorts) {
 
 TEST(SaveStateList, NoFolderNoStates) {
     ScratchDir dir;
-    write_text(dir.path() / "file", "x");
+    write_file(dir.path() / "file", "x");
     EXPECT_TRUE(list_save_states(dir.path() / "missing").empty());
     EXPECT_TRUE(list_save_states(dir.path() / "file").empty());
     EXPECT_TRUE(list_save_states("").empty());
@@ -179,10 +179,10 @@ TEST(SaveStateDelete, RemovesPictureThenState) {
     SaveState with_picture{dir.path() / "state_a_slot1.pst", dir.path() / "state_a_slot1.thumb", 1, 0, 0};
     SaveState without_picture{dir.path() / "state_b_slot2.pst", dir.path() / "state_b_slot2.thumb", 2, 0, 0};
     SaveState gone{dir.path() / "state_c_slot3.pst", dir.path() / "state_c_slot3.thumb", 3, 0, 0};
-    write_text(with_picture.file, "s");
-    write_text(with_picture.thumb, "t");
-    write_text(without_picture.file, "s");
-    write_text(gone.thumb, "t");
+    write_file(with_picture.file, "s");
+    write_file(with_picture.thumb, "t");
+    write_file(without_picture.file, "s");
+    write_file(gone.thumb, "t");
     EXPECT_TRUE(delete_save_state(with_picture));
     EXPECT_TRUE(delete_save_state(without_picture));
     EXPECT_FALSE(delete_save_state(gone));

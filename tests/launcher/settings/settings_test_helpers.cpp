@@ -1,43 +1,13 @@
 // Scratch projects, files and Python checks for the game settings tests.
 #include "settings_test_helpers.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <sstream>
 
-#include <gtest/gtest.h>
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 
 namespace settings_test {
-
-ScratchDir::ScratchDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("quillfer-settings-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
 
 GameEntry make_game(const fs::path& root, const std::vector<std::string>& marked_dirs, const std::string& id,
                     const std::string& title) {
@@ -72,15 +42,10 @@ fs::path fixture(const std::string& relative) {
 }
 
 bool python_parse(const std::string& kind, const fs::path& file, std::string& out) {
-    const std::string command = "/usr/bin/python3 '" + fixture("parse_back.py").string() + "' " + kind +
-                                " '" + file.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    out.clear();
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    return pclose(pipe) == 0;
+    const test_support::ChildRun run =
+        test_support::run_python_file(fixture("parse_back.py"), {kind, file.string()});
+    out = run.output;
+    return run.start_error == 0 && run.code == 0;
 }
 
 std::vector<std::string> read_name_list(const fs::path& file) {

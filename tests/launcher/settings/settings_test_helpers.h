@@ -1,5 +1,5 @@
-// Test helpers for the game settings: a scratch project with build folders, whole-file bytes, golden
-// files, and Debian's Python parsing a written file back.
+// Test helpers for the game settings: a scratch project with build folders, golden files, and Debian's
+// Python parsing a written file back.
 #pragma once
 
 #include <filesystem>
@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "launcher/collection/collection.h"
+#include "tests/launcher/support/scratch.h"
 
 namespace settings_test {
 
-// A scratch folder removed when the test ends.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& path);
-// Writes the bytes, creating the parent folders.
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The settings tests read them unqualified.
+using test_support::read_file;
+using test_support::ScratchDir;
+using test_support::write_file;
 
 // A game whose project lies in root/"game": the named build folders get the build marker, and the first
 // of them also the game program, so it becomes GameEntry::build_dir.
