@@ -7,10 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
+#include "launcher/platform/local_time.h"
 #include "launcher/settings/memcard_io.h"
 
 namespace {
@@ -178,12 +180,9 @@ std::string utf8_name(const std::filesystem::path& path) {
 }
 
 std::string local_time_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
+    const std::optional<std::tm> local = platform::local_time(std::time(nullptr));
     char text[32] = {};
-    if (localtime_r(&now, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0)
-        return "00000000-000000";
+    if (!local || std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &*local) == 0) return "00000000-000000";
     return text;
 }
 
