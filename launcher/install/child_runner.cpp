@@ -11,7 +11,9 @@
 #include "launcher/platform/child_process.h"
 
 void json_str(std::string_view line, const char* key, std::string& out) {
-    const std::string pattern = "\"" + std::string(key) + "\":\"";
+    // appended, not "\"" + std::string(key): optimising g++ 12 warns falsely (-Wrestrict) about that
+    std::string pattern = "\"";
+    pattern.append(key).append("\":\"");
     const size_t at = line.find(pattern);
     if (at == std::string_view::npos) return;
     out.clear();

@@ -118,7 +118,9 @@ bool version_newer(std::string_view a, std::string_view b) {
 }
 
 bool json_string(std::string_view text, std::string_view key, std::string& out) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
+    // appended, not "\"" + std::string(key): optimising g++ 12 warns falsely (-Wrestrict) about that
+    std::string quoted = "\"";
+    quoted.append(key).append("\"");
     const size_t key_at = text.find(quoted);
     if (key_at == std::string_view::npos) return false;
     const size_t colon = text.find(':', key_at + quoted.size());
