@@ -25,10 +25,10 @@ std::string cannot_write(const std::filesystem::path& path) {
 
 // A fresh name beside the target; the random part keeps two writers (or a leftover) apart.
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-    static std::mt19937 generator{std::random_device{}()};
+    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path candidate = path;
-        candidate += fmt::format(".{:08x}.tmp", generator());
+        candidate += fmt::format(".{:08x}.tmp", random());
         std::error_code ec;
         if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found) {
             return candidate;
