@@ -69,3 +69,13 @@ std::string path_to_utf8(const std::filesystem::path& path) {
     if (!is_well_formed_utf8(native)) throw_illegal_sequence("path_to_utf8");
     return native;
 }
+
+std::optional<std::filesystem::path> try_utf8_to_path(std::string_view text) {
+    if (!is_well_formed_utf8(text)) return std::nullopt;
+    return std::filesystem::path(std::string(text));
+}
+
+std::optional<std::string> try_path_to_utf8(const std::filesystem::path& path) {
+    if (!is_well_formed_utf8(path.native())) return std::nullopt;
+    return path.native();
+}

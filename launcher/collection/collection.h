@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,3 +70,7 @@ std::filesystem::path utf8_to_path(std::string_view text);
 // Native path -> UTF-8 text, separators as the path holds them. Throws like utf8_to_path when the
 // path's native text cannot be encoded as well-formed UTF-8.
 std::string path_to_utf8(const std::filesystem::path& path);
+
+// The same two conversions for callers with a fallback of their own: nullopt where those throw.
+std::optional<std::filesystem::path> try_utf8_to_path(std::string_view text);
+std::optional<std::string> try_path_to_utf8(const std::filesystem::path& path);

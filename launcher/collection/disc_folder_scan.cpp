@@ -29,14 +29,6 @@ struct Listed {
     fs::directory_entry entry;
 };
 
-std::optional<std::string> utf8_text(const fs::path& path) {
-    try {
-        return path_to_utf8(path);
-    } catch (const fs::filesystem_error&) {
-        return std::nullopt;
-    }
-}
-
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -67,7 +59,7 @@ bool list_folder(const fs::path& folder, std::vector<Listed>& out) {
     if (ec) return ec == std::errc::permission_denied;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return false;
-        const std::optional<std::string> name = utf8_text(it->path().filename());
+        const std::optional<std::string> name = try_path_to_utf8(it->path().filename());
         if (!name || has_control_character(*name)) continue;  // no name we could show, store or match
         out.push_back({*name, lower_ascii(*name), *it});
     }
@@ -86,7 +78,7 @@ bool walk(const fs::path& folder, int depth, FoundDiscs& found) {
     for (const Listed& e : entries) {
         std::error_code ec;
         if (e.entry.is_regular_file(ec) && is_cue_name(e.name)) {
-            if (const std::optional<std::string> path = utf8_text(e.entry.path())) {
+            if (const std::optional<std::string> path = try_path_to_utf8(e.entry.path())) {
                 DiscProbe probe = probe_disc(*path);
                 if (probe.ok && !probe.serial.empty()) found.try_emplace(std::move(probe.serial), *path);
             }
@@ -119,6 +111,6 @@ int32_t assign_discs_from_folder(Collection& collection, const fs::path& folder)
         assigned += static_cast<int32_t>(game.discs.size());
         refresh_game(collection, game);
     }
-    if (const std::optional<std::string> text = utf8_text(folder)) collection.discs_dir = *text;
+    if (const std::optional<std::string> text = try_path_to_utf8(folder)) collection.discs_dir = *text;
     return assigned;
 }

@@ -38,15 +38,6 @@ struct CueSheet {
 
 using Sector = std::vector<unsigned char>;
 
-// UTF-8 text -> path; nullopt for text that is not well-formed UTF-8, which names no file we could open.
-std::optional<fs::path> utf8_path(std::string_view text) {
-    try {
-        return utf8_to_path(text);
-    } catch (const fs::filesystem_error&) {
-        return std::nullopt;
-    }
-}
-
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -176,7 +167,8 @@ DiscProbe fail(DiscProbe probe, const char* message) {
 DiscProbe probe_disc(std::string_view cue_path) {
     DiscProbe probe;
     if (cue_path.empty()) return fail(probe, "sin ruta de disco");
-    const std::optional<fs::path> cue_file = utf8_path(cue_path);
+    // text that is not well-formed UTF-8 names no file we could open
+    const std::optional<fs::path> cue_file = try_utf8_to_path(cue_path);
     if (!cue_file) return fail(probe, "no se encuentra el .cue");
     const Entry cue_kind = entry_kind(*cue_file);
     if (cue_kind == Entry::kMissing) return fail(probe, "no se encuentra el .cue");
@@ -187,7 +179,7 @@ DiscProbe probe_disc(std::string_view cue_path) {
     cue_in.close();
 
     if (cue.bin_name.empty()) return fail(probe, "el .cue no nombra un .bin");
-    const std::optional<fs::path> name = utf8_path(cue.bin_name);
+    const std::optional<fs::path> name = try_utf8_to_path(cue.bin_name);
     if (!name) return fail(probe, "no se encuentra el .bin");
     Track& track = cue.track;
     track.file = cue_file->parent_path() / *name;

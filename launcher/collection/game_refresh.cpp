@@ -27,11 +27,9 @@ std::optional<fs::path> project_path(const fs::path& root, std::string text) {
     for (char& c : text) {
         if (c == '/' || c == '\\') c = static_cast<char>(fs::path::preferred_separator);
     }
-    try {
-        return root / utf8_to_path(text);
-    } catch (const fs::filesystem_error&) {
-        return std::nullopt;  // not well-formed UTF-8: a game we cannot place on disk
-    }
+    const std::optional<fs::path> relative = try_utf8_to_path(text);
+    if (!relative) return std::nullopt;  // not well-formed UTF-8: a game we cannot place on disk
+    return root / *relative;
 }
 
 // The marker names a program beside itself: a bare file name, never a path that could lead elsewhere.
@@ -43,12 +41,9 @@ bool is_plain_file_name(std::string_view name) {
 std::optional<fs::path> program_in(const fs::path& build_dir) {
     const std::string base = tl::read_first_line(build_dir / kBuildMarker);
     if (!is_plain_file_name(base)) return std::nullopt;
-    try {
-        fs::path program = build_dir / utf8_to_path(base + std::string(platform::kExeSuffix));
-        if (entry_exists(program)) return program;
-    } catch (const fs::filesystem_error&) {
-    }
-    return std::nullopt;
+    const std::optional<fs::path> name = try_utf8_to_path(base + std::string(platform::kExeSuffix));
+    if (!name || !entry_exists(build_dir / *name)) return std::nullopt;
+    return build_dir / *name;
 }
 
 std::vector<std::string> single(std::string path) {

@@ -11,11 +11,7 @@
 #include "launcher/platform/child_process.h"
 
 std::string log_text(const std::filesystem::path& path) {
-    try {
-        return path_to_utf8(path);
-    } catch (const std::exception&) {
-        return path.native();
-    }
+    return try_path_to_utf8(path).value_or(path.native());
 }
 
 Installer::Installer(ToolchainPin toolchain) : pin(std::move(toolchain)) {}

@@ -1,6 +1,7 @@
 // Play preparation: the keys of settings.toml, config.ini and game.toml a game needs at launch.
 #include "launcher/install/play_prep.h"
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,14 +15,10 @@ namespace fs = std::filesystem;
 
 bool prepare_play(const GameEntry& game) {
     if (game.build_dir.empty() || game.disc_status.empty()) return false;
-    std::string saves, card1, card2;
-    try {
-        saves = path_to_utf8(game.saves_dir);
-        card1 = path_to_utf8(game.saves_dir / "card1.mcd");
-        card2 = path_to_utf8(game.saves_dir / "card2.mcd");
-    } catch (const std::exception&) {
-        return false;  // a saves folder that settings text cannot name
-    }
+    const std::optional<std::string> saves = try_path_to_utf8(game.saves_dir);
+    const std::optional<std::string> card1 = try_path_to_utf8(game.saves_dir / "card1.mcd");
+    const std::optional<std::string> card2 = try_path_to_utf8(game.saves_dir / "card2.mcd");
+    if (!saves || !card1 || !card2) return false;  // a saves folder that settings text cannot name
     std::error_code ec;
     fs::create_directories(game.saves_dir, ec);
     const fs::path settings = game.build_dir / "settings.toml";
@@ -39,9 +36,9 @@ bool prepare_play(const GameEntry& game) {
     }
     bool ok = tl::set_keys(settings, "disc", {{"path", quote_setting_path(game.disc_status.front().path)}});
     ok = tl::set_keys(settings, "memcard",
-                      {{"dir", quote_setting_path(saves)},
-                       {"card1", quote_setting_path(card1)},
-                       {"card2", quote_setting_path(card2)}}) &&
+                      {{"dir", quote_setting_path(*saves)},
+                       {"card1", quote_setting_path(*card1)},
+                       {"card2", quote_setting_path(*card2)}}) &&
          ok;
     if (game.disc_status.size() > 1) {
         std::vector<std::string> discs;

@@ -55,11 +55,7 @@ std::string read_text(const fs::path& file) {
 
 fs::path text_path(const std::string& text) {
     if (text.empty() || text.size() >= kEnvValueLimit) return {};
-    try {
-        return utf8_to_path(text);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return try_utf8_to_path(text).value_or(fs::path());
 }
 
 // The archive's file name: the address's last path part.

@@ -11,11 +11,7 @@ namespace {
 
 // A path whose bytes are not UTF-8 still has to appear in a message, so fall back to its raw bytes.
 std::string path_text(const std::filesystem::path& path) {
-    try {
-        return path_to_utf8(path);
-    } catch (const std::exception&) {
-        return path.string();
-    }
+    return try_path_to_utf8(path).value_or(path.string());
 }
 
 }  // namespace

@@ -48,20 +48,13 @@ std::string json_field(std::string_view text, std::string_view key) {
     return std::string(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
 }
 
-std::string utf8_folder(const std::filesystem::path& folder) {
-    try {
-        return path_to_utf8(folder);
-    } catch (const std::exception&) {
-        return {};  // a folder that is not UTF-8 cannot be shown or opened as text
-    }
-}
-
 }  // namespace
 
 CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     CrashInfo info;
     if (game.build_dir.empty()) return info;
-    info.folder = utf8_folder(game.build_dir);
+    // a folder that is not UTF-8 cannot be shown or opened as text
+    info.folder = try_path_to_utf8(game.build_dir).value_or("");
     info.exit_code = exit_code;
 
     const std::filesystem::path crash_file = game.build_dir / "psx_crash.txt";

@@ -255,12 +255,10 @@ void read_fast_loading(const std::filesystem::path& folder, ComfortSettings& com
 void read_widescreen(const GameEntry& game, const std::filesystem::path& folder,
                      WidescreenSettings& widescreen) {
     const std::string package_id = widescreen_package(game);
-    try {
-        widescreen.available =
-            entry_exists(game.project / "mods" / "preloaded" / "packages" / utf8_to_path(package_id));
-    } catch (const std::exception&) {
-        widescreen.available = false;  // an id that is not UTF-8 names no package
-    }
+    // an id that is not UTF-8 names no package
+    const std::optional<std::filesystem::path> package = try_utf8_to_path(package_id);
+    widescreen.available =
+        package && entry_exists(game.project / "mods" / "preloaded" / "packages" / *package);
     std::vector<std::string> lines;
     if (!tl::read_lines(folder / "mods" / "state.toml", lines)) return;
     const WidescreenLines found = find_widescreen(lines, package_id);

@@ -171,14 +171,6 @@ bool read_game_card(const std::filesystem::path& file, std::vector<uint8_t>& car
     return in.gcount() == static_cast<std::streamsize>(kCardBytes) && card[0] == 'M' && card[1] == 'C';
 }
 
-std::string utf8_name(const std::filesystem::path& path) {
-    try {
-        return path_to_utf8(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 std::string local_time_stamp() {
     const std::optional<std::tm> local = platform::local_time(std::time(nullptr));
     char text[32] = {};
@@ -192,7 +184,7 @@ bool back_up_card(const std::filesystem::path& card, std::string& report, std::s
     std::error_code ec;
     const std::filesystem::path folder = card.parent_path() / "respaldos";
     std::filesystem::create_directories(folder, ec);
-    const std::string base = utf8_name(card.stem()) + "-" + local_time_stamp();
+    const std::string base = try_path_to_utf8(card.stem()).value_or("") + "-" + local_time_stamp();
     for (int n = 1; n <= kMaxBackupNames; ++n) {
         std::string name = base;
         if (n > 1) name.append("-").append(std::to_string(n));

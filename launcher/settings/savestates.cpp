@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "launcher/collection/collection.h"
@@ -31,16 +32,6 @@ int32_t decimal(std::string_view digits) {
 uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-// A name that is not well-formed UTF-8 cannot be shown or passed on as text, so it names no state.
-bool utf8_file_name(const std::filesystem::path& file, std::string& name) {
-    try {
-        name = path_to_utf8(file.filename());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -75,9 +66,10 @@ std::vector<SaveState> list_save_states(const std::filesystem::path& folder) {
         const fs::directory_entry& entry = *it;
         std::error_code entry_ec;
         if (!entry.is_regular_file(entry_ec)) continue;
-        std::string name;
+        // a name that is not well-formed UTF-8 cannot be shown or passed on as text, so it names no state
+        const std::optional<std::string> name = try_path_to_utf8(entry.path().filename());
         SaveState state;
-        if (!utf8_file_name(entry.path(), name) || !parse_state_name(name, state.slot, state.disc)) continue;
+        if (!name || !parse_state_name(*name, state.slot, state.disc)) continue;
         const uintmax_t size = entry.file_size(entry_ec);
         if (entry_ec || size == 0) continue;
         state.file = entry.path();

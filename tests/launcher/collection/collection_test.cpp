@@ -105,6 +105,8 @@ TEST(Utf8Path, RoundTripsWellFormedText) {
         std::filesystem::path p = utf8_to_path(text);
         EXPECT_EQ(p.native(), text);
         EXPECT_EQ(path_to_utf8(p), text);
+        EXPECT_EQ(try_utf8_to_path(text), p);
+        EXPECT_EQ(try_path_to_utf8(p), text);
     }
 }
 
@@ -182,10 +184,15 @@ sys.stdout.write(''.join(out))
         } catch (const std::filesystem::filesystem_error&) {
             to_text_ok = false;
         }
-        if (to_path_ok != python_ok || to_text_ok != python_ok) {
+        // the variants without exceptions fail on exactly the same text
+        const bool try_path_ok = try_utf8_to_path(samples[i]).has_value();
+        const bool try_text_ok = try_path_to_utf8(std::filesystem::path(samples[i])).has_value();
+        if (to_path_ok != python_ok || to_text_ok != python_ok || try_path_ok != python_ok ||
+            try_text_ok != python_ok) {
             ++mismatches;
             ADD_FAILURE() << "sample " << i << " python=" << python_ok << " utf8_to_path=" << to_path_ok
-                          << " path_to_utf8=" << to_text_ok;
+                          << " path_to_utf8=" << to_text_ok << " try_utf8_to_path=" << try_path_ok
+                          << " try_path_to_utf8=" << try_text_ok;
         }
     }
 }
