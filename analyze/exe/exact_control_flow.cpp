@@ -5,24 +5,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
 namespace Quillfer {
 
 namespace {
 
-constexpr std::uint32_t opcode_of(std::uint32_t w) { return w >> 26; }
-constexpr std::uint32_t rs_of(std::uint32_t w) { return (w >> 21) & 31; }
-constexpr std::uint32_t rt_of(std::uint32_t w) { return (w >> 16) & 31; }
-constexpr std::uint32_t rd_of(std::uint32_t w) { return (w >> 11) & 31; }
-constexpr std::uint32_t funct_of(std::uint32_t w) { return w & 63; }
-constexpr std::uint32_t imm16_of(std::uint32_t w) { return w & 0xFFFF; }
-constexpr std::uint32_t simm_of(std::uint32_t w) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(w & 0xFFFF)));
-}
-
 constexpr std::uint32_t branch_target(std::uint32_t pc, std::uint32_t w) {
-    return pc + 4 + (simm_of(w) << 2);
+    return pc + 4 + (static_cast<std::uint32_t>(simm_of(w)) << 2);
 }
 constexpr std::uint32_t jump_target(std::uint32_t pc, std::uint32_t w) {
     return ((pc + 4) & 0xF0000000u) | ((w & 0x03FFFFFFu) << 2);
@@ -162,7 +153,7 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
     if (!have_low) {
         out = high;
     } else {
-        out = low_is_ori ? (high | low) : high + simm_of(low);
+        out = low_is_ori ? (high | low) : high + static_cast<std::uint32_t>(simm_of(low));
     }
     return true;
 }

@@ -9,17 +9,12 @@
 #include <fmt/core.h>
 
 #include "analyze/exe/function_analysis_internal.h"
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
 namespace Quillfer {
 
 namespace {
-
-constexpr std::uint32_t opcode_of(std::uint32_t w) { return w >> 26; }
-constexpr std::uint32_t rs_of(std::uint32_t w) { return (w >> 21) & 31; }
-constexpr std::uint32_t rt_of(std::uint32_t w) { return (w >> 16) & 31; }
-constexpr std::uint32_t funct_of(std::uint32_t w) { return w & 63; }
-constexpr std::int32_t simm_of(std::uint32_t w) { return static_cast<std::int16_t>(w & 0xFFFF); }
 
 // JAL targets stay in KSEG0 whatever the region of the call site.
 constexpr std::uint32_t kseg0_jal_target(std::uint32_t w) { return 0x80000000u | ((w & 0x03FFFFFFu) << 2); }

@@ -8,19 +8,12 @@
 
 #include "analyze/exe/exact_control_flow.h"
 #include "analyze/exe/function_analysis.h"
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
 namespace Quillfer {
 
 namespace {
-
-constexpr std::uint32_t opcode_of(std::uint32_t w) { return w >> 26; }
-constexpr std::uint32_t rs_of(std::uint32_t w) { return (w >> 21) & 31; }
-constexpr std::uint32_t rt_of(std::uint32_t w) { return (w >> 16) & 31; }
-constexpr std::uint32_t rd_of(std::uint32_t w) { return (w >> 11) & 31; }
-constexpr std::uint32_t shamt_of(std::uint32_t w) { return (w >> 6) & 31; }
-constexpr std::uint32_t funct_of(std::uint32_t w) { return w & 63; }
-constexpr std::int32_t simm_of(std::uint32_t w) { return static_cast<std::int16_t>(w & 0xFFFF); }
 
 bool has_static_target(ExactCfKind kind) {
     return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;

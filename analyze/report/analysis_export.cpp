@@ -2,7 +2,6 @@
 // spacing, so two runs over the same image give byte-identical files.
 #include "analyze/report/analysis_export.h"
 
-#include <array>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -10,14 +9,11 @@
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
+#include "analyze/exe/mips_decoder.h"
 
 namespace Quillfer::Analysis {
 
 namespace {
-
-constexpr std::array<const char*, 32> kRegisterNames = {
-    "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
-    "s0",   "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
 
 std::string cannot_write(const std::filesystem::path& path) {
     return "cannot write " + path.string();
@@ -223,7 +219,7 @@ std::string saved_regs_str(std::uint32_t mask) {
     for (std::uint32_t i = 0; i < 32; ++i) {
         if (((mask >> i) & 1u) == 0) continue;
         if (!names.empty()) names += '|';
-        names += kRegisterNames[i];
+        names += MipsDecoder::register_name(i) + 1;  // the listing's name without its '$'
     }
     return names;
 }
