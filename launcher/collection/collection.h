@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,9 +11,12 @@
 #include <string_view>
 #include <vector>
 
-// Names of the "same settings in every game" flags; a name's index is its flag's index in
-// Collection::share, and the name is the suffix of the flag's key in the state file.
+// The "same settings in every game" flags: their indexes in Collection::share and kShareKeys.
+enum ShareFlag : std::size_t { kShareVideo, kShareAudio, kShareControls, kShareMouse, kShareComfort };
+
+// Names of the flags, in ShareFlag order; a name is the suffix of its flag's key in the state file.
 inline constexpr std::array<const char*, 5> kShareKeys = {"video", "audio", "controls", "mouse", "comfort"};
+static_assert(kShareKeys.size() == kShareComfort + 1);
 
 // The state of one expected disc, filled from the disc probe on every refresh.
 struct DiscStatus {

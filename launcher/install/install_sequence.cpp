@@ -92,7 +92,7 @@ void Installer::run(Collection collection, int index) {
         built_game = true;
         const GameEntry* source = shared_source(collection, game);
         if (source != nullptr) apply_shared_sections(collection, game, *source);
-        ensure_launcher_controls(game, collection.share[2] ? source : nullptr);
+        ensure_launcher_controls(game, collection.share[kShareControls] ? source : nullptr);
         prepare_play(game);
     } catch (const std::exception&) {
         if (!built_game) return fail(broken_step);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -77,14 +78,13 @@ void Installer::set_phase(int phase, float fraction, const std::string& text) {
 void Installer::log(const std::string& line) {
     std::lock_guard lock(mutex);
     if (!state.log_path.empty()) {
-        try {
-            std::ofstream out(utf8_to_path(state.log_path), std::ios::binary | std::ios::app);
+        // a log path that is not a path loses the line; the tail still gets it
+        if (const std::optional<std::filesystem::path> path = try_utf8_to_path(state.log_path)) {
+            std::ofstream out(*path, std::ios::binary | std::ios::app);
             if (out) {
                 out.write(line.data(), static_cast<std::streamsize>(line.size()));
                 out.put('\n');
             }
-        } catch (const std::exception&) {
-            // a log path that is not a path loses the line; the tail still gets it
         }
     }
     if (line.empty()) return;

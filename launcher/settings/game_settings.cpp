@@ -11,12 +11,6 @@
 
 namespace {
 
-// Collection::share indexes (kShareKeys order).
-constexpr size_t kShareVideo = 0;
-constexpr size_t kShareAudio = 1;
-constexpr size_t kShareMouse = 3;
-constexpr size_t kShareComfort = 4;
-
 // keybinds.ini as the runtime ships it: cross empty, or the four face buttons on X, S, Z and A.
 bool is_factory_keybinds(const std::filesystem::path& build_dir) {
     const tl::Doc doc = read_key_map(build_dir / "keybinds.ini");
