@@ -2,6 +2,7 @@
 #include "analyze/db/disassembly.h"
 
 #include <cctype>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -14,7 +15,7 @@ namespace Quillfer::Analysis {
 namespace {
 
 std::string lower_mnemonic(const DecodedInstruction& d) {
-    std::string text = d.mnemonic != nullptr ? d.mnemonic : "???";
+    std::string text = MipsDecoder::get_mnemonic(d);
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -72,19 +73,12 @@ std::string instruction_text(const DecodedInstruction& d, const AnalysisDb* db) 
 std::vector<std::string> disassemble_range(const PS1Executable& exe, std::uint32_t from, std::uint32_t to,
                                            const AnalysisDb* db) {
     std::vector<std::string> lines;
-    const std::uint64_t t_addr = exe.header.t_addr;
-    const std::uint64_t t_end = t_addr + exe.header.t_size;
     for (std::uint64_t a = from; a < to; a += 4) {
-        if (a < t_addr || a >= t_end) break;
-        const std::uint64_t offset = a - t_addr;
-        if (offset + 4 > exe.code.size()) break;
-        const std::uint32_t word = static_cast<std::uint32_t>(exe.code[offset]) |
-                                   static_cast<std::uint32_t>(exe.code[offset + 1]) << 8 |
-                                   static_cast<std::uint32_t>(exe.code[offset + 2]) << 16 |
-                                   static_cast<std::uint32_t>(exe.code[offset + 3]) << 24;
         const auto address = static_cast<std::uint32_t>(a);
-        lines.push_back(fmt::format("{:08X}  {:08X}  {}", address, word,
-                                    instruction_text(MipsDecoder::decode(word, address), db)));
+        const std::optional<std::uint32_t> word = exe.read_word(address);
+        if (!word) break;
+        lines.push_back(fmt::format("{:08X}  {:08X}  {}", address, *word,
+                                    instruction_text(MipsDecoder::decode(*word, address), db)));
     }
     return lines;
 }

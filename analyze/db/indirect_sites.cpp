@@ -291,10 +291,7 @@ bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, st
     const std::uint64_t window = 4ull * n;
     const std::uint64_t bound = std::uint64_t{lo} + window >= from ? lo : from - window;
     if (from < bound) return false;
-    const std::uint64_t t_addr = exe.header.t_addr;
-    const std::uint64_t t_end = t_addr + exe.header.t_size;
     for (std::uint64_t a = from;; a -= 4) {
-        if (a < t_addr || a >= t_end) return false;
         const std::optional<std::uint32_t> word = exe.read_word(static_cast<std::uint32_t>(a));
         if (!word) return false;
         const DecodedInstruction d = MipsDecoder::decode(*word, static_cast<std::uint32_t>(a));

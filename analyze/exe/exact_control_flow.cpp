@@ -35,12 +35,6 @@ bool ends_constant_search(std::uint32_t w) {
     return is_any_transfer(w) && !(op >= 20 && op <= 23);
 }
 
-std::optional<std::uint32_t> text_word(const PS1Executable& exe, std::uint32_t address) {
-    const std::uint64_t t_addr = exe.header.t_addr;
-    if (address < t_addr || address >= t_addr + exe.header.t_size) return std::nullopt;
-    return exe.read_word(address);
-}
-
 }  // namespace
 
 ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word) {
@@ -107,7 +101,7 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
     for (std::uint32_t back = 1; back <= 16 && !lui_at; ++back) {
         const std::uint32_t a = jr_pc - 4 * back;
         if (a < start || a > jr_pc) return false;  // below the window, or wrapped past address 0
-        const std::optional<std::uint32_t> w = text_word(exe, a);
+        const std::optional<std::uint32_t> w = exe.read_word(a);
         if (!w) return false;
         const std::uint32_t op = opcode_of(*w);
         if (!have_low && (op == 9 || op == 13) && rs_of(*w) == reg && rt_of(*w) == reg) {
@@ -128,7 +122,7 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
 
     // A lui in a delay slot may run on a path that never reaches the jump (or be annulled).
     if (lui >= std::uint64_t{start} + 4) {
-        const std::optional<std::uint32_t> before = text_word(exe, lui - 4);
+        const std::optional<std::uint32_t> before = exe.read_word(lui - 4);
         if (before && is_any_transfer(*before)) return false;
     }
 
@@ -141,7 +135,7 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
     std::uint64_t first = start;
     if (first < t_addr) first += (t_addr - first + 3) / 4 * 4;
     for (std::uint64_t a = first; a < end; a += 4) {
-        const std::optional<std::uint32_t> w = text_word(exe, static_cast<std::uint32_t>(a));
+        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
         if (!w) continue;
         const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
         const bool has_target = cf.kind == ExactCfKind::conditional || cf.kind == ExactCfKind::jump ||
