@@ -11,6 +11,7 @@
 #include "launcher/install/installer.h"
 #include "launcher/install/play_prep.h"
 #include "launcher/install/project_links.h"
+#include "launcher/install/toolchain.h"
 #include "launcher/settings/game_settings.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ void Installer::run(Collection collection, int index) {
         broken_step = T("No se pudo enlazar quillfer/ y corvel-ui/ al proyecto del juego.");
         if (!link_framework(collection, game)) return fail(broken_step);
 
-        broken_step = T("No se pudo descargar el toolchain (sin internet?). Código ") + std::string("-1.");
+        broken_step = toolchain_download_failure(-1);
         if (!ensure_toolchain()) return fail({});
         if (cancel_requested) return fail({});
 

@@ -3,11 +3,11 @@
 // environment every later child gets.
 #include "launcher/install/toolchain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +17,7 @@
 #include "launcher/platform/environment.h"
 #include "launcher/platform/executable.h"
 #include "launcher/platform/sha256.h"
+#include "launcher/settings/build_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +41,6 @@ constexpr size_t kPathValueLimit = 32768;
 constexpr double kPackMiB = 200.0;
 
 std::string exe_name(std::string_view base) { return std::string(base) + std::string(platform::kExeSuffix); }
-
-bool entry_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
 
 std::string read_text(const fs::path& file) {
     std::error_code ec;
@@ -76,6 +72,10 @@ void remove_quietly(const fs::path& path) {
 }
 
 }  // namespace
+
+std::string toolchain_download_failure(int code) {
+    return T("No se pudo descargar el toolchain (sin internet?). Código ") + std::to_string(code) + ".";
+}
 
 ToolchainPin default_toolchain_pin() {
     return {"cmake-clang-v1", "1.0.14", QUILLFER_TOOLCHAIN_URL, QUILLFER_TOOLCHAIN_SHA256, ""};
@@ -179,8 +179,7 @@ bool Installer::fetch_toolchain(fs::path& pack) {
         result = run_process(curl, {}, Toolchain);
     }
     if (result != 0 || cancel_requested) {
-        set_error(T("No se pudo descargar el toolchain (sin internet?). Código ") + std::to_string(result) +
-                  ".");
+        set_error(toolchain_download_failure(result));
         return false;
     }
 

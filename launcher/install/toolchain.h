@@ -20,6 +20,9 @@ struct ToolchainPin {
 // The pin the launcher was built with.
 ToolchainPin default_toolchain_pin();
 
+// "No se pudo descargar el toolchain (sin internet?). Código <code>." in the interface language.
+std::string toolchain_download_failure(int code);
+
 // The environment variable as a path; empty when it is unset, empty, 520 bytes or longer, or not
 // well-formed UTF-8.
 std::filesystem::path env_path(std::string_view name);
