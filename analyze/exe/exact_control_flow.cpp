@@ -72,6 +72,10 @@ ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word) {
     return {};
 }
 
+bool has_static_target(ExactCfKind kind) {
+    return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;
+}
+
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg) {
     if (reg == 0) return false;
     const std::uint32_t op = opcode_of(word);
@@ -138,9 +142,7 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
         const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
         if (!w) continue;
         const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-        const bool has_target = cf.kind == ExactCfKind::conditional || cf.kind == ExactCfKind::jump ||
-                                cf.kind == ExactCfKind::call;
-        if (has_target && cf.target > lui && cf.target <= jr_pc) return false;
+        if (has_static_target(cf.kind) && cf.target > lui && cf.target <= jr_pc) return false;
     }
 
     const std::uint32_t high = imm16_of(high_word) << 16;

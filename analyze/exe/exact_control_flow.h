@@ -30,6 +30,9 @@ struct ExactCf {
 // Classifies the word that lies at address pc.
 ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word);
 
+// True for the kinds that carry a target: conditional, jump and call.
+bool has_static_target(ExactCfKind kind);
+
 // True when executing the word overwrites general register reg; always false for reg 0.
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg);
 

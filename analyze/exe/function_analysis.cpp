@@ -141,8 +141,7 @@ bool FunctionAnalyzer::is_valid_mips_word(std::uint32_t word) {
         const std::uint32_t rt = rt_of(word);
         return rt == 0 || rt == 1 || rt == 16 || rt == 17;
     }
-    return (op >= 2 && op <= 16) || op == 18 || (op >= 32 && op <= 38) || (op >= 40 && op <= 43) ||
-           op == 46 || op == 48 || op == 50 || op == 56 || op == 58;
+    return valid_opcode[op] != 0;
 }
 
 bool FunctionAnalyzer::is_bios_dispatch_thunk(std::uint32_t address, std::uint32_t& jr_address) const {

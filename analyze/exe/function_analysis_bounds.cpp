@@ -6,6 +6,7 @@
 
 #include "analyze/exe/exact_control_flow.h"
 #include "analyze/exe/function_analysis_internal.h"
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/jump_table.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
@@ -65,7 +66,7 @@ private:
         const std::optional<std::uint32_t> word = exe_.read_word(o);
         if (!word) return;
         visit(o);
-        if (!valid_opcode[*word >> 26]) {
+        if (!valid_opcode[opcode_of(*word)]) {
             saw_invalid_ = true;
             return;
         }
@@ -99,7 +100,7 @@ private:
             break;
         case ExactCfKind::indirect_jump:
             mark(o + 4);
-            follow_indirect(o, (*word >> 21) & 31);
+            follow_indirect(o, rs_of(*word));
             break;
         }
     }

@@ -15,10 +15,6 @@ namespace Quillfer {
 
 namespace {
 
-bool has_static_target(ExactCfKind kind) {
-    return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;
-}
-
 // Word access and the small checks of one site; lo is the start of the function that holds the jr.
 class Site {
 public:
