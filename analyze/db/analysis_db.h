@@ -121,7 +121,7 @@ struct AnalysisDb {
     std::uint32_t total_instructions = 0;
     std::uint32_t bytes_covered = 0;
     std::uint32_t bytes_image = 0;
-    // verified .. data sit in Confidence order so a grade selects its counter by value.
+    // Functions per confidence grade.
     std::uint32_t verified = 0;
     std::uint32_t high = 0;
     std::uint32_t medium = 0;

@@ -58,11 +58,7 @@ std::string prototype(const FunctionRecord& r) {
 bool pass_symbols(BuildState& s, std::string& err) {
     if (s.options.symbols.empty()) return true;
     std::vector<SymbolEntry> entries;
-    std::string message;
-    if (!load_symbols(s.options.symbols, entries, message)) {
-        err = message;
-        return false;
-    }
+    if (!load_symbols(s.options.symbols, entries, err)) return false;
     // File order: a later entry for the same start overrides an earlier one.
     for (SymbolEntry& entry : entries) {
         if (!s.is_function_start(entry.pc)) continue;

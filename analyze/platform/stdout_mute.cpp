@@ -17,8 +17,8 @@ void flush_standard_output() {
 
 }  // namespace
 
-StdoutMute::StdoutMute(bool active) : active_(active) {
-    if (!active_) return;
+StdoutMute::StdoutMute(bool active) {
+    if (!active) return;
     flush_standard_output();
     int saved = ::dup(STDOUT_FILENO);
     // Without a saved copy the original output could never be restored, so stay unmuted.
@@ -38,7 +38,7 @@ StdoutMute::StdoutMute(bool active) : active_(active) {
 }
 
 StdoutMute::~StdoutMute() {
-    if (!active_ || saved_ < 0) return;
+    if (saved_ < 0) return;
     flush_standard_output();
     ::dup2(saved_, STDOUT_FILENO);
     ::close(saved_);

@@ -12,6 +12,5 @@ public:
     StdoutMute& operator=(const StdoutMute&) = delete;
 
 private:
-    bool active_;
     int saved_ = -1;  // duplicate of the original standard output, -1 when none was taken
 };

@@ -39,10 +39,9 @@ bool stdout_failed() {
 
 constexpr const char* kStdoutFailure = "cannot write to standard output";
 
-// The writer behind an option that this build does not include yet: fail rather than pretend.
-bool not_built(const char* option, std::string& message) {
-    message = std::string(option) + " is not available in this build yet";
-    return false;
+// The failure of an option whose writer this build does not include yet: fail rather than pretend.
+std::string not_built(const char* option) {
+    return std::string(option) + " is not available in this build yet";
 }
 
 int run(RunSettings& s) {
@@ -76,39 +75,21 @@ int run(RunSettings& s) {
     if (!s.quiet) Quillfer::Analysis::print_report(db, s.top);
     if (stdout_failed()) return fail(kStdoutFailure);
 
-    auto wrote = [](const std::string& text) { write_text(stdout, "  wrote " + text + "\n"); };
-
     if (!s.out_dir.empty()) {
         if (!Quillfer::Analysis::write_json_bundle(db, s.out_dir, !s.no_refs, message)) return fail(message);
-        wrote(s.out_dir + "/analysis.json, edges.json, indirect.json" + (s.no_refs ? "" : ", refs.json"));
+        write_text(stdout, "  wrote " + s.out_dir + "/analysis.json, edges.json, indirect.json" +
+                               (s.no_refs ? "" : ", refs.json") + "\n");
     }
     if (s.emit_symbols) {
         if (s.options.symbols.empty()) return fail("--emit-symbols requires --symbols <path>");
-        if (!not_built("--emit-symbols", message)) return fail(message);
+        return fail(not_built("--emit-symbols"));
     }
-    if (!s.symbol_addrs_path.empty()) {
-        if (!not_built("--emit-symbol-addrs", message)) return fail(message);
-        wrote(s.symbol_addrs_path);
-    }
-    if (!s.ghidra_path.empty()) {
-        if (!not_built("--emit-ghidra", message)) return fail(message);
-        wrote(s.ghidra_path);
-    }
-    if (!s.tsv_path.empty()) {
-        if (!not_built("--emit-tsv", message)) return fail(message);
-        wrote(s.tsv_path);
-    }
-    if (!s.disasm_path.empty()) {
-        if (!not_built("--disasm", message)) return fail(message);
-        wrote(s.disasm_path);
-    }
-    if (s.scan_widescreen) {
-        // Scan, report unless quiet, then widescreen_sites.json under --out and the TOML block.
-        if (!not_built("--scan-widescreen", message)) return fail(message);
-    }
-    if (!s.diff_path.empty()) {
-        if (!not_built("--diff", message)) return fail(message);
-    }
+    if (!s.symbol_addrs_path.empty()) return fail(not_built("--emit-symbol-addrs"));
+    if (!s.ghidra_path.empty()) return fail(not_built("--emit-ghidra"));
+    if (!s.tsv_path.empty()) return fail(not_built("--emit-tsv"));
+    if (!s.disasm_path.empty()) return fail(not_built("--disasm"));
+    if (s.scan_widescreen) return fail(not_built("--scan-widescreen"));
+    if (!s.diff_path.empty()) return fail(not_built("--diff"));
     if (stdout_failed()) return fail(kStdoutFailure);
     return 0;
 }
