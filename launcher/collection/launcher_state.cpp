@@ -4,11 +4,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "launcher/collection/collection.h"
@@ -180,13 +178,8 @@ void save_state(const fs::path& path, const Collection& collection) {
 
 int64_t report_exit_time(const fs::path& build_dir) {
     const fs::path report = build_dir / "psx_last_run_report.json";
-    std::error_code ec;
-    if (!fs::is_regular_file(report, ec)) return 0;  // a FIFO or device would block the start-up
-    std::ifstream in(report, std::ios::binary);
-    if (!in.is_open()) return 0;
-    std::string head(kReportHead, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    // only a regular file is read: a FIFO or device would block the start-up
+    const std::string head = tl::read_head(report, kReportHead);
 
     const std::size_t at = head.find(kTimestampKey);
     if (at == std::string::npos) return 0;

@@ -238,6 +238,18 @@ std::string read_first_line(const std::filesystem::path& path) {
     return trim(line);
 }
 
+std::string read_head(const std::filesystem::path& path, std::size_t max_bytes) {
+    std::ifstream in;
+    if (!open_regular(path, in)) return {};
+    std::string text;
+    char buffer[65536];
+    while (text.size() < max_bytes && in) {
+        in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, max_bytes - text.size())));
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
+}
+
 bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lines) {
     std::string text;
     if (!read_file(path, text)) return false;

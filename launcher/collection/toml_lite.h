@@ -3,6 +3,7 @@
 // Nothing here throws or reports an error text; unreadable files read as empty.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,6 +38,10 @@ std::string get_str(const Doc& doc, std::string_view table, std::string_view key
 
 // The first line of a file, trimmed; "" when the file cannot be opened or is empty.
 std::string read_first_line(const std::filesystem::path& path);
+
+// Up to max_bytes from the start of a file (as much as could be read); "" when the path is no regular
+// file or cannot be opened.
+std::string read_head(const std::filesystem::path& path, std::size_t max_bytes);
 // The file's lines split at LF, one trailing CR removed from each. False (lines untouched) when the
 // file cannot be opened or a read fails part-way, so no editor rewrites a file it only half read.
 bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lines);

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
+#include "launcher/collection/toml_lite.h"
 #include "launcher/install/installer.h"
 #include "launcher/platform/environment.h"
 #include "launcher/platform/executable.h"
@@ -41,13 +41,6 @@ constexpr size_t kPathValueLimit = 32768;
 constexpr double kPackMiB = 200.0;
 
 std::string exe_name(std::string_view base) { return std::string(base) + std::string(platform::kExeSuffix); }
-
-std::string read_text(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return {};
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 fs::path text_path(const std::string& text) {
     if (text.empty() || text.size() >= kEnvValueLimit) return {};
@@ -128,7 +121,7 @@ fs::path find_pack(const fs::path& folder, const std::vector<uint32_t>& least) {
         if (entry.filename() != python || entry.parent_path().filename() != "python") continue;
         const fs::path pack = entry.parent_path().parent_path();
         if (!entry_exists(pack / "bin" / exe_name("cmake"))) continue;
-        if (!is_smaller(descriptor_version(read_text(pack / kDescriptor)), least)) return pack;
+        if (!is_smaller(descriptor_version(tl::read_head(pack / kDescriptor, SIZE_MAX)), least)) return pack;
     }
     return {};
 }

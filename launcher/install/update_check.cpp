@@ -30,10 +30,6 @@ CheckState& g_state() {
     return *state;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 void run_check(std::string slug, std::string current_version, UpdateEndpoints endpoints) {
     platform::HttpsRequest request;
     request.url = endpoints.api_origin + "/repos/" + slug + "/releases/latest";
@@ -50,7 +46,7 @@ void run_check(std::string slug, std::string current_version, UpdateEndpoints en
     if (!parse_latest_release(response.body, found)) return;
     if (!version_newer(found.tag_name, current_version)) return;
     // only a page of this very repository on the service's own site is ever opened
-    if (!starts_with(found.html_url, endpoints.web_origin + "/" + slug + "/")) return;
+    if (!found.html_url.starts_with(endpoints.web_origin + "/" + slug + "/")) return;
 
     CheckState& state = g_state();
     std::lock_guard lock(state.mutex);

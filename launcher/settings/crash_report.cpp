@@ -2,15 +2,13 @@
 // only when written no more than 5 seconds before the run began.
 #include "launcher/settings/crash_report.h"
 
-#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <string_view>
-#include <system_error>
 
 #include "launcher/collection/collection.h"
+#include "launcher/collection/toml_lite.h"
 #include "launcher/settings/file_time.h"
 
 namespace {
@@ -18,17 +16,6 @@ namespace {
 constexpr size_t kCrashTextBytes = 16384;
 constexpr size_t kReportBytes = 4096;
 constexpr int64_t kStaleSeconds = 5;
-
-std::string read_head(const std::filesystem::path& file, size_t n) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string text(n, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(n));
-    text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return text;
-}
 
 // A text match for "key": followed by a quoted or bare value; the runtime writes one flat object.
 std::string json_field(std::string_view text, std::string_view key) {
@@ -61,7 +48,7 @@ CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     const std::optional<int64_t> written = last_write_seconds(crash_file, SecondsRounding::kDown);
     if (written && *written >= 1 && since >= 1 && *written + kStaleSeconds >= since) {
         info.crash_time = *written;
-        info.crash_text = read_head(crash_file, kCrashTextBytes);
+        info.crash_text = tl::read_head(crash_file, kCrashTextBytes);
         while (!info.crash_text.empty() && (info.crash_text.back() == '\n' || info.crash_text.back() == '\r'))
             info.crash_text.pop_back();
         info.crashed = true;
@@ -74,7 +61,7 @@ CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     const int64_t report_limit =
         last_write_seconds(report, SecondsRounding::kDown).value_or(0) + kStaleSeconds;
     if (since <= report_limit) {
-        const std::string text = read_head(report, kReportBytes);
+        const std::string text = tl::read_head(report, kReportBytes);
         info.reason = json_field(text, "reason");
         info.exit_origin = json_field(text, "exit_origin");
         info.frame = json_field(text, "frame");

@@ -1,9 +1,7 @@
 // Key map INI reader: [section] headers, key = value lines, whole-line comments; values taken as written.
 #include "launcher/settings/key_map_ini.h"
 
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <cstdint>
 
 namespace {
 
@@ -57,14 +55,8 @@ tl::Doc parse_key_map(std::string_view text) {
 }
 
 tl::Doc read_key_map(const std::filesystem::path& path) {
-    std::error_code ec;
     // a folder or device is no key map (and a FIFO would block the read)
-    if (!std::filesystem::is_regular_file(path, ec) || ec) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return parse_key_map(bytes.str());
+    return parse_key_map(tl::read_head(path, SIZE_MAX));
 }
 
 std::string key_map_value(const tl::Doc& doc, std::string_view section, std::string_view key,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "tests/launcher/support/scratch.h"
 
@@ -272,6 +273,32 @@ TEST(ReadFirstLine, TrimsTheFirstLine) {
     }
     EXPECT_EQ(tl::read_first_line(dir / "missing"), "");
     EXPECT_EQ(tl::read_first_line(dir.path()), "");
+}
+
+TEST(ReadHead, ReadsUpToTheLimitFromRegularFilesOnly) {
+    ScratchDir dir;
+    // past the reader's 64 KiB buffer, so a limit inside the second round counts too
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+    write_file(dir / "big", big);
+    struct Case {
+        const char* name;
+        std::size_t max_bytes;
+        std::size_t expected_bytes;
+    };
+    const Case kCases[] = {{"nothing", 0, 0},
+                           {"a head", 4096, 4096},
+                           {"past one buffer", 70000, 70000},
+                           {"the exact size", 200000, 200000},
+                           {"more than there is", SIZE_MAX, 200000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tl::read_head(dir / "big", c.max_bytes), big.substr(0, c.expected_bytes));
+    }
+    write_file(dir / "empty", "");
+    EXPECT_EQ(tl::read_head(dir / "empty", 16), "");
+    EXPECT_EQ(tl::read_head(dir / "missing", 16), "");
+    EXPECT_EQ(tl::read_head(dir.path(), 16), "");
 }
 
 }  // namespace
