@@ -148,9 +148,8 @@ bool recover_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t e
     auto good = [&](std::uint32_t entry) { return is_good_entry(exe, entry, func, end, ending, starts); };
 
     std::uint32_t count = guard_bound(exe, func, pc, index);
-    const char* method = "guarded";
-    if (count == 0) {
-        method = "scanned";
+    const bool guarded = count != 0;
+    if (!guarded) {
         while (count < kMaxScannedEntries) {
             const std::optional<std::uint32_t> entry = slot(count);
             if (!entry || !good(*entry)) break;
@@ -160,7 +159,6 @@ bool recover_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t e
     }
 
     std::vector<std::uint32_t> targets;
-    const bool guarded = std::string_view(method) == "guarded";
     for (std::uint32_t k = 0; k < count; ++k) {
         const std::optional<std::uint32_t> entry = slot(k);
         if (!entry) return false;
@@ -174,7 +172,7 @@ bool recover_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t e
     out.base = base;
     out.count = static_cast<std::uint32_t>(targets.size());
     out.targets = std::move(targets);
-    out.method = method;
+    out.method = guarded ? "guarded" : "scanned";
     return true;
 }
 

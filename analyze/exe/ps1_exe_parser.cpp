@@ -118,7 +118,7 @@ std::optional<std::uint32_t> PS1Executable::read_word(std::uint32_t address) con
 }
 
 bool PS1Executable::validate(std::string& err) const {
-    if (!check_magic(header, err) || !check_layout(header, err)) return false;
+    if (!PS1ExeParser::validate_header(header, err)) return false;
     if (code.size() != header.t_size) {
         return fail(err, "Code data size mismatch: header specifies {} bytes, got {}", header.t_size,
                     code.size());
@@ -186,7 +186,7 @@ std::optional<PS1Executable> PS1ExeParser::parse_buffer(std::span<const std::uin
     }
     PS1Executable exe;
     exe.header = read_header(bytes);
-    if (!check_magic(exe.header, err) || !check_layout(exe.header, err)) return std::nullopt;
+    if (!validate_header(exe.header, err)) return std::nullopt;
 
     const std::uint32_t t_size = exe.header.t_size;
     const std::size_t declared = std::size_t{kPs1ExeHeaderSize} + t_size;
