@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <system_error>
 
 #include "launcher/collection/collection.h"
@@ -42,12 +41,8 @@ MemoryCard read_card(const std::filesystem::path& file) {
     card.mtime = last_write_seconds(file, SecondsRounding::kTowardZero).value_or(0);
     // Only the first image counts; a folder, FIFO or device at the path reads as an empty file.
     if (!std::filesystem::is_regular_file(status)) return card;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return card;
-    std::vector<uint8_t> image(kCardBytes);
-    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    image.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    list_card_saves(image, card);
+    const std::string image = tl::read_head(file, kCardBytes);
+    list_card_saves({reinterpret_cast<const uint8_t*>(image.data()), image.size()}, card);
     return card;
 }
 

@@ -115,6 +115,10 @@ void insert_line(std::vector<std::string>& lines, size_t at, std::string text) {
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(text));
 }
 
+std::string enabled_line(bool enabled) {
+    return std::string("enabled = ") + (enabled ? "true" : "false");
+}
+
 void append_block(std::vector<std::string>& lines, std::string_view package_id,
                   std::string_view feature_id_line, bool enabled, const std::string& value_line) {
     if (!lines.empty() && !tl::trim(lines.back()).empty()) lines.emplace_back();
@@ -125,7 +129,7 @@ void append_block(std::vector<std::string>& lines, std::string_view package_id,
     lines.push_back("[[feature]]");
     lines.push_back("package_id = " + tl::quote(package_id));
     lines.emplace_back(feature_id_line);
-    lines.push_back(std::string("enabled = ") + (enabled ? "true" : "false"));
+    lines.push_back(enabled_line(enabled));
     lines.push_back("[feature.values]");
     lines.push_back(value_line);
 }
@@ -139,10 +143,6 @@ bool lines_for_update(const std::filesystem::path& file, std::vector<std::string
     if (entry_exists(file)) return false;
     lines = {"format_version = 2"};
     return true;
-}
-
-std::string enabled_line(bool enabled) {
-    return std::string("enabled = ") + (enabled ? "true" : "false");
 }
 
 bool update_fast_loading(const std::filesystem::path& file, const ComfortSettings& comfort) {
