@@ -17,68 +17,22 @@
 #include "analyze/exe/mips_decoder.h"
 #include "analyze/exe/ps1_exe_parser.h"
 #include "tests/analyze/db/exe_builder.h"
+#include "tests/analyze/db/pass_runner.h"
 
 namespace Quillfer::Analysis {
 namespace {
 
-constexpr std::uint32_t kBase = 0x80010000;
-enum Reg : std::uint32_t { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, a3 = 7, t0 = 8, t1 = 9,
-                           t2 = 10, t3 = 11, s0 = 16, s1 = 17, gp = 28, sp = 29, fp = 30, ra = 31 };
+using namespace pass_runner;
 
-std::uint32_t itype(std::uint32_t op, std::uint32_t rs, std::uint32_t rt, std::int32_t imm) {
-    return op << 26 | rs << 21 | rt << 16 | (static_cast<std::uint32_t>(imm) & 0xFFFF);
-}
-std::uint32_t lui(std::uint32_t rt, std::uint32_t imm) { return itype(15, 0, rt, static_cast<std::int32_t>(imm)); }
-std::uint32_t addiu(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) { return itype(9, rs, rt, imm); }
-std::uint32_t ori(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) { return itype(13, rs, rt, imm); }
-std::uint32_t lw(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(35, base, rt, off); }
-std::uint32_t lbu(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(36, base, rt, off); }
-std::uint32_t sh(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(41, base, rt, off); }
-std::uint32_t sw(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(43, base, rt, off); }
-std::uint32_t beq(std::uint32_t rs, std::uint32_t rt, std::int32_t words) { return itype(4, rs, rt, words); }
-std::uint32_t jal(std::uint32_t target) { return 3u << 26 | ((target >> 2) & 0x3FFFFFF); }
-std::uint32_t j(std::uint32_t target) { return 2u << 26 | ((target >> 2) & 0x3FFFFFF); }
-std::uint32_t jr(std::uint32_t rs) { return rs << 21 | 8; }
-std::uint32_t jalr(std::uint32_t rd, std::uint32_t rs) { return rs << 21 | rd << 11 | 9; }
-std::uint32_t addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) { return rs << 21 | rt << 16 | rd << 11 | 33; }
-constexpr std::uint32_t kNop = 0;
 constexpr std::uint32_t kSyscall = 0x0000000C;
 constexpr std::uint32_t kBreak = 0x0000000D;
 constexpr std::uint32_t kGteCommand = 0x4A000000;
-constexpr std::uint32_t kUndefined = 0xFC000000;  // opcode 63
-constexpr std::uint32_t kJrRa = 0x03E00008;
-
-Function function(std::uint32_t start, std::uint32_t end) {
-    Function f;
-    f.start = start;
-    f.end = end;
-    f.size = end - start;
-    return f;
-}
 
 // Runs passes 1 and 4-6 with the given bounds in place of discovery, keeping the working state.
-struct Passes {
-    std::optional<PS1Executable> exe;
-    Options options;
-    AnalysisDb db;
-    std::unique_ptr<BuildState> state;
-
+struct Passes : Build {
     Passes(const std::vector<std::uint32_t>& words, const std::vector<Function>& functions,
-           Options build_options = {}, exe_builder::ImageSpec spec = {}) {
-        options = std::move(build_options);
-        exe = exe_builder::make_exe(words, spec);
-        if (!exe) throw std::runtime_error("test image does not load");
-        state = std::make_unique<BuildState>(*exe, options, db);
-        pass_header_values(*state, "test.exe");
-        pass_function_records(*state, functions);
-        pass_per_instruction(*state);
-        pass_bios_thunks(*state);
-    }
-    const FunctionRecord& at(std::uint32_t addr) const {
-        const FunctionRecord* f = db.find(addr);
-        if (f == nullptr) throw std::runtime_error("no record");
-        return *f;
-    }
+           Options build_options = {}, exe_builder::ImageSpec spec = {})
+        : Build(words, functions, std::move(build_options), spec, 6) {}
 };
 
 TEST(BuildHeader, HeaderValuesAndRecordDefaults) {

@@ -19,8 +19,8 @@
 namespace pass_runner {
 
 constexpr std::uint32_t kBase = 0x80010000;
-enum Reg : std::uint32_t { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, t0 = 8, t1 = 9, t2 = 10, t9 = 25,
-                           sp = 29, ra = 31 };
+enum Reg : std::uint32_t { zero = 0, at = 1, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, a3 = 7, t0 = 8, t1 = 9,
+                           t2 = 10, t3 = 11, s0 = 16, s1 = 17, t9 = 25, gp = 28, sp = 29, fp = 30, ra = 31 };
 
 inline std::uint32_t itype(std::uint32_t op, std::uint32_t rs, std::uint32_t rt, std::int32_t imm) {
     return op << 26 | rs << 21 | rt << 16 | (static_cast<std::uint32_t>(imm) & 0xFFFF);
@@ -30,7 +30,12 @@ inline std::uint32_t addiu(std::uint32_t rt, std::uint32_t rs, std::int32_t imm)
 inline std::uint32_t ori(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) { return itype(13, rs, rt, imm); }
 inline std::uint32_t sltiu(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) { return itype(11, rs, rt, imm); }
 inline std::uint32_t lw(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(35, base, rt, off); }
+inline std::uint32_t lbu(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(36, base, rt, off); }
+inline std::uint32_t sh(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(41, base, rt, off); }
+inline std::uint32_t sw(std::uint32_t rt, std::int32_t off, std::uint32_t base) { return itype(43, base, rt, off); }
+inline std::uint32_t beq(std::uint32_t rs, std::uint32_t rt, std::int32_t words) { return itype(4, rs, rt, words); }
 inline std::uint32_t jal(std::uint32_t target) { return 3u << 26 | ((target >> 2) & 0x3FFFFFF); }
+inline std::uint32_t j(std::uint32_t target) { return 2u << 26 | ((target >> 2) & 0x3FFFFFF); }
 inline std::uint32_t jr(std::uint32_t rs) { return rs << 21 | 8; }
 inline std::uint32_t jalr(std::uint32_t rd, std::uint32_t rs) { return rs << 21 | rd << 11 | 9; }
 inline std::uint32_t addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) {
@@ -65,8 +70,8 @@ struct Build {
     std::unique_ptr<Quillfer::Analysis::BuildState> state;
     std::string err;
 
-    // Passes 1 and 4 to 14 (discovery replaced by the given functions); with `through` 7 it stops after
-    // the indirect-site pass.
+    // Passes 1 and 4 to 14 (discovery replaced by the given functions); with `through` 6 it stops after
+    // the BIOS thunk pass, with 7 after the indirect-site pass.
     Build(const std::vector<std::uint32_t>& words, const std::vector<Quillfer::Function>& functions,
           Quillfer::Analysis::Options build_options = {}, exe_builder::ImageSpec spec = {}, int through = 14) {
         using namespace Quillfer::Analysis;
@@ -78,6 +83,7 @@ struct Build {
         pass_function_records(*state, functions);
         pass_per_instruction(*state);
         pass_bios_thunks(*state);
+        if (through == 6) return;
         pass_indirect_sites(*state);
         if (through == 7) return;
         pass_pointer_tables(*state);
