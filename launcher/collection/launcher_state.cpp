@@ -24,6 +24,18 @@ constexpr std::size_t kReportHead = 4096;
 constexpr std::string_view kTimestampKey = "\"timestamp\": \"";
 constexpr std::size_t kTimestampChars = 20;
 
+// The per-game times: "<id><suffix> = <seconds>", in the order they are written. A session or crash
+// time that is not positive means "none" and is left out of the file.
+struct TimeKey {
+    std::string_view suffix;
+    int64_t GameEntry::*field;
+    bool always_written;
+};
+constexpr TimeKey kTimeKeys[] = {{".last_played", &GameEntry::last_played, true},
+                                 {".play_seconds", &GameEntry::play_seconds, true},
+                                 {".session_start", &GameEntry::session_start, false},
+                                 {".crash_seen", &GameEntry::crash_seen, false}};
+
 std::string line(std::string_view key, std::string_view value) {
     return std::string(key) + " = " + std::string(value);
 }
@@ -59,14 +71,6 @@ void apply_game_key(GameEntry& game, std::string_view key, const std::string& va
     const std::string& id = game.id;
     if (key.size() <= id.size() || key.substr(0, id.size()) != id) return;
     const std::string_view rest = key.substr(id.size());
-    struct TimeKey {
-        std::string_view suffix;
-        int64_t GameEntry::*field;
-    };
-    static constexpr TimeKey kTimeKeys[] = {{".play_seconds", &GameEntry::play_seconds},
-                                            {".crash_seen", &GameEntry::crash_seen},
-                                            {".session_start", &GameEntry::session_start},
-                                            {".last_played", &GameEntry::last_played}};
     for (const TimeKey& t : kTimeKeys) {
         if (rest == t.suffix) {
             parse_int64(value, game.*t.field);
@@ -160,13 +164,11 @@ void save_state(const fs::path& path, const Collection& collection) {
         lines.push_back(line(std::string("share.") + kShareKeys[i], flag(collection.share[i])));
     }
     for (const GameEntry& game : collection.games) {
-        lines.push_back(line(game.id + ".last_played", std::to_string(game.last_played)));
-        lines.push_back(line(game.id + ".play_seconds", std::to_string(game.play_seconds)));
-        if (game.session_start > 0) {
-            lines.push_back(line(game.id + ".session_start", std::to_string(game.session_start)));
+        for (const TimeKey& t : kTimeKeys) {
+            const int64_t seconds = game.*t.field;
+            if (seconds > 0 || t.always_written)
+                lines.push_back(line(game.id + std::string(t.suffix), std::to_string(seconds)));
         }
-        if (game.crash_seen > 0)
-            lines.push_back(line(game.id + ".crash_seen", std::to_string(game.crash_seen)));
         for (std::size_t i = 0; i < game.disc_paths.size(); ++i) {
             if (game.disc_paths[i].empty()) continue;
             lines.push_back(line(game.id + ".disc" + std::to_string(i + 1), game.disc_paths[i]));
