@@ -66,17 +66,19 @@ void Installer::run(Collection collection, int index) {
 
         const fs::path script = collection.root / "quillfer" / "quillfer_cli.py";
         set_phase(Generate, 0, T("Generando el código del juego desde tu disco..."));
-        broken_step = code_failure(T("Falló la generación (código "), -1);
+        const char* generate_failed = T("Falló la generación (código ");
+        broken_step = code_failure(generate_failed, -1);
         const int generated = run_process(
             {python_exe.native(), script.native(), "generate", "--project-root", game.project.native(),
              "--config", game_toml.native(), "--disc", discs.front(), "--json-progress"},
             collection.root, Generate);
         if (generated != 0 || cancel_requested)
-            return fail(code_failure(T("Falló la generación (código "), generated));
+            return fail(code_failure(generate_failed, generated));
 
         const fs::path build_dir = game.project / "build-release";
         set_phase(Compile, 0, T("Compilando (puede tardar varios minutos)..."));
-        broken_step = code_failure(T("Falló la compilación (código "), -1);
+        const char* compile_failed = T("Falló la compilación (código ");
+        broken_step = code_failure(compile_failed, -1);
         const int built = run_process(
             {python_exe.native(), script.native(), "rebuild", "--project-root", game.project.native(),
              "--config", game_toml.native(), "--build-dir", build_dir.native(), "--target", "psx-runtime",
@@ -84,7 +86,7 @@ void Installer::run(Collection collection, int index) {
              "--json-progress"},
             collection.root, Compile);
         if (built != 0 || cancel_requested)
-            return fail(code_failure(T("Falló la compilación (código "), built));
+            return fail(code_failure(compile_failed, built));
 
         refresh_game(collection, game);
         if (game.exe.empty()) return fail(T("La compilación terminó pero no encontré el ejecutable."));
