@@ -276,6 +276,12 @@ bool write_lines(const std::filesystem::path& path, const std::vector<std::strin
         content += ending;
     }
 
+    std::error_code rename_error;
+    return replace_file(path, content, rename_error);
+}
+
+bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error) {
+    rename_error.clear();
     fs::path tmp = path;
     tmp += ".tmp";
     {
@@ -286,17 +292,16 @@ bool write_lines(const std::filesystem::path& path, const std::vector<std::strin
     }
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     out.close();
-    std::error_code ec;
+    std::error_code ignored;
     if (!out) {
-        fs::remove(tmp, ec);
+        fs::remove(tmp, ignored);
         return false;
     }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
+    fs::rename(tmp, path, rename_error);
+    if (rename_error) {
         fs::remove(tmp, ignored);
         return false;
     }

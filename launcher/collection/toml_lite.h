@@ -1,6 +1,7 @@
 // A small line-oriented reader for the TOML/INI subset of the launcher's configuration files, the
-// line reader and writer the in-place editors build on, and the helpers that decode raw value text.
-// Nothing here throws or reports an error text; unreadable files read as empty.
+// line reader and writer the in-place editors build on, the file replacement every writer goes through,
+// and the helpers that decode raw value text. Nothing here throws or reports an error text; unreadable
+// files read as empty.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,11 @@ bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lin
 // one, else LF), through "<path>.tmp" and a rename. True only when every byte was written and the
 // rename succeeded; on failure the file is untouched and the temporary file removed.
 bool write_lines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// Replaces the file's bytes through "<path>.tmp", a checked flush and close, and a rename. True when all
+// of it succeeded; on failure the file is untouched, the temporary file removed (unless something that is
+// not a regular file stands in its place, which is left alone) and rename_error set when the rename failed.
+bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error);
+
 // Sets keys of one [table] in place, keeping every other line; adds the table at the end when missing.
 // Values are written exactly as given (already TOML text). True when the file was written.
 bool set_keys(const std::filesystem::path& path, std::string_view table,

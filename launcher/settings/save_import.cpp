@@ -12,6 +12,7 @@
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
+#include "launcher/collection/toml_lite.h"
 #include "launcher/platform/local_time.h"
 #include "launcher/settings/memcard_io.h"
 
@@ -258,33 +259,15 @@ bool import_one(std::vector<uint8_t>& card, const CardSave& save, bool replace, 
 
 bool write_card_file(const std::filesystem::path& card, const std::vector<uint8_t>& image,
                      std::string& error) {
-    std::filesystem::path temp = card;
-    temp += ".tmp";
-    std::error_code ec;
-    const std::filesystem::file_status temp_status = std::filesystem::symlink_status(temp, ec);
-    // something other than a file there (a FIFO would block the open)
-    const bool temp_usable =
-        !std::filesystem::exists(temp_status) || std::filesystem::is_regular_file(temp_status);
-    std::ofstream out;
-    if (temp_usable) out.open(temp, std::ios::binary | std::ios::trunc);
-    if (out.is_open()) {
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        out.flush();
-    }
-    const bool written = out.is_open() && out.good();
-    if (out.is_open()) out.close();
-    if (!written || out.fail()) {
+    std::error_code rename_error;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (tl::replace_file(card, bytes, rename_error)) return true;
+    if (rename_error) {
+        error = std::string(T("No se pudo reemplazar la memory card: ")) + rename_error.message();
+    } else {
         error = T("No se pudo escribir la memory card.");
-        return false;
     }
-    std::filesystem::rename(temp, card, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        error = std::string(T("No se pudo reemplazar la memory card: ")) + ec.message();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace
