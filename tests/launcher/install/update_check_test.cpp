@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -90,11 +91,12 @@ TEST(UpdateCheck, ParseLatestRelease) {
 class ReleaseServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("quillfer-release-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
+        scratch_ = new test_support::ScratchDir;
+        dir_ = scratch_->path();
         const std::string fixtures = QUILLFER_FIXTURES "/release";
-        const std::string certs = "bash " + fixtures + "/make_certs.sh " + dir_.string();
-        ASSERT_EQ(std::system(certs.c_str()), 0);
+        const test_support::ChildRun certs =
+            test_support::run_to_end({"/bin/bash", fixtures + "/make_certs.sh", dir_.string()});
+        ASSERT_EQ(certs.code, 0) << certs.output;
         log_ = dir_ / "requests.log";
         const std::string cmd = "/usr/bin/python3 " + fixtures + "/release_server.py --cert " +
                                 (dir_ / "server.pem").string() + " --key " + (dir_ / "server.key").string() +
@@ -106,19 +108,14 @@ protected:
     static void TearDownTestSuite() {
         std::ofstream(dir_ / "stop").put('\n');  // the server polls for it and ends
         if (server_) pclose(server_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        delete scratch_;
+        scratch_ = nullptr;
     }
 
     static std::string origin() { return "https://127.0.0.1:" + std::to_string(port_); }
     static UpdateEndpoints endpoints() { return {origin(), origin(), (dir_ / "ca.pem").string()}; }
 
-    static std::string read_log() {
-        std::ifstream in(log_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read_log() { return test_support::read_file(log_); }
 
     // Runs in the child: starts the check, polls like the interface does, and reports by exit code
     // (0 found, 3 not found) with the release on standard error.
@@ -138,6 +135,7 @@ protected:
         std::_Exit(3);
     }
 
+    static inline test_support::ScratchDir* scratch_ = nullptr;
     static inline fs::path dir_;
     static inline fs::path log_;
     static inline FILE* server_ = nullptr;
