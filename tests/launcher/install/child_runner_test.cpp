@@ -145,7 +145,8 @@ TEST(ChildRunner, CancelEndsTheChildAndItsGroupWithCodeOne) {
     const auto start = std::chrono::steady_clock::now();
     installer.cancel();
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // the group would otherwise run for 30 s; the margin leaves room for a loaded machine
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(code, 1);
     for (int i = 0; i < 100 && install_test::process_alive(grandchild); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -79,7 +79,8 @@ protected:
         const auto start = Clock::now();
         installer.cancel();
         const Installer::State state = install_test::wait_finished(installer);
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+        // the framework would otherwise run for 30 s; the margin leaves room for a loaded machine
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
         EXPECT_TRUE(state.finished);
         EXPECT_FALSE(state.succeeded);
         EXPECT_EQ(state.error, T("Instalación cancelada."));

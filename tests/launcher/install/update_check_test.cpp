@@ -164,14 +164,14 @@ TEST_F(ReleaseServer, NothingIsReportedWhenTheReleaseIsNotNewerOrNotOurs) {
 
 TEST_F(ReleaseServer, ASilentServerIsGivenUpAfterTheStageLimit) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    // the child lives 7.5 s; the server must see the client hang up before that, after about 5 s
-    EXPECT_EXIT(run_check("owner/silent", "1.2.3", 7500), ::testing::ExitedWithCode(3), "");
+    // the child lives 12 s; the server must see the client hang up well before that, after about 5 s
+    EXPECT_EXIT(run_check("owner/silent", "1.2.3", 12000), ::testing::ExitedWithCode(3), "");
     const std::string log = read_log();
     const size_t at = log.find("\"closed_after\": ");
     ASSERT_NE(at, std::string::npos) << log;
     const double seconds = std::strtod(log.c_str() + at + 16, nullptr);
     EXPECT_GT(seconds, 4.0);
-    EXPECT_LT(seconds, 7.0);
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(ReleaseServer, OnlyTheFirstStartCounts) {

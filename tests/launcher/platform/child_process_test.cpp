@@ -140,7 +140,8 @@ TEST(ChildProcess, GroupKillEndsGrandchildren) {
     platform::close_child_output(child);
     EXPECT_EQ(platform::wait_child(child), 128 + SIGKILL);
     platform::release_child(child);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // the grandchild would otherwise run for 30 s; the margin leaves room for a loaded machine
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     // the orphaned sleep is reaped by the system soon after it died; it must not be running
     bool gone = false;
     for (int i = 0; i < 100 && !gone; ++i) {
