@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "tests/analyze/db/pass_runner.h"
+#include "tests/analyze/support/scratch.h"
 
 namespace Quillfer::Analysis {
 namespace {
@@ -211,16 +212,9 @@ TEST(Counters, AddUpAndListsAreOrdered) {
 }
 
 struct SymbolsFile {
+    analyze_test::ScratchDir scratch;
     std::filesystem::path path;
-    explicit SymbolsFile(const std::string& text) {
-        path = std::filesystem::temp_directory_path() /
-               fmt::format("quillfer-confidence-test-{:08x}.toml", std::random_device{}());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    ~SymbolsFile() {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    explicit SymbolsFile(const std::string& text) : path(scratch.write("symbols.toml", text)) {}
 };
 
 TEST(Symbols, NamesFromTheFileLaterEntriesWin) {

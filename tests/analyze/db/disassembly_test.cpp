@@ -17,6 +17,7 @@
 #include "analyze/exe/mips_decoder.h"
 #include "analyze/exe/ps1_exe_parser.h"
 #include "tests/analyze/db/exe_builder.h"
+#include "tests/analyze/support/scratch.h"
 
 namespace Quillfer::Analysis {
 namespace {
@@ -300,32 +301,9 @@ TEST(ListingOracle, EveryFixtureWordMatchesObjdump) {
     for (const auto& [why, count] : explained) std::printf("  intended difference \"%s\": %d words\n", why.c_str(), count);
 }
 
-// Runs objdump on words placed at kBase (the test's only child process: binutils is the reference).
+// The reference listing of words placed at kBase.
 std::vector<ObjdumpLine> objdump_words(const std::vector<std::uint32_t>& words) {
-    std::random_device seed;
-    const fs::path file = fs::temp_directory_path() / fmt::format("quillfer-listing-{:08x}.bin", seed());
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (std::uint32_t w : words) {
-            const char bytes[4] = {char(w), char(w >> 8), char(w >> 16), char(w >> 24)};
-            out.write(bytes, 4);
-        }
-    }
-    const std::string command = fmt::format(
-        "mipsel-linux-gnu-objdump -D -z -b binary -m mips:3000 -EL -M no-aliases --adjust-vma={:#x} '{}'", kBase,
-        file.string());
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    } else {
-        ADD_FAILURE() << "cannot run " << command;
-    }
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    std::istringstream in(output);
+    std::istringstream in(analyze_test::objdump_words(words, kBase));
     return parse_objdump(in);
 }
 

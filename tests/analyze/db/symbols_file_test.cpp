@@ -13,26 +13,12 @@
 
 #include <fmt/format.h>
 
+#include "tests/analyze/support/scratch.h"
+
 namespace Quillfer::Analysis {
 namespace {
 
-// A scratch folder removed with its content at the end of the test.
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch() {
-        dir = std::filesystem::temp_directory_path() /
-              fmt::format("quillfer-symbols-test-{:08x}", std::random_device{}());
-        std::filesystem::create_directories(dir);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return dir / name;
-    }
-};
+using Scratch = analyze_test::ScratchDir;
 
 std::string hex(const std::string& text) {
     std::string out;
@@ -196,8 +182,8 @@ TEST(LoadSymbols, FieldValues) {
 
 TEST(LoadSymbols, NoFileIsNoEntries) {
     Scratch scratch;
-    for (const std::filesystem::path& path : {std::filesystem::path(), scratch.dir / "missing.toml",
-                                              scratch.dir / "no" / "such" / "folder.toml"}) {
+    for (const std::filesystem::path& path : {std::filesystem::path(), scratch.path() / "missing.toml",
+                                              scratch.path() / "no" / "such" / "folder.toml"}) {
         SCOPED_TRACE(path.string());
         std::vector<SymbolEntry> entries{SymbolEntry{}};
         std::string error = "untouched";
@@ -209,12 +195,12 @@ TEST(LoadSymbols, NoFileIsNoEntries) {
 
 TEST(LoadSymbols, WhatIsNoRegularFileFails) {
     Scratch scratch;
-    std::filesystem::create_directory(scratch.dir / "folder.toml");
-    const std::filesystem::path fifo = scratch.dir / "pipe.toml";
+    std::filesystem::create_directory(scratch.path() / "folder.toml");
+    const std::filesystem::path fifo = scratch.path() / "pipe.toml";
     const std::string make_fifo = "mkfifo '" + fifo.string() + "'";
     ASSERT_EQ(std::system(make_fifo.c_str()), 0);
     // A FIFO with no writer would block a reader for ever; a folder or device is no text.
-    for (const std::filesystem::path& path : {scratch.dir / "folder.toml", fifo, std::filesystem::path("/dev/null")}) {
+    for (const std::filesystem::path& path : {scratch.path() / "folder.toml", fifo, std::filesystem::path("/dev/null")}) {
         SCOPED_TRACE(path.string());
         std::vector<SymbolEntry> entries{SymbolEntry{}};
         std::string error;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "analyze/exe/ps1_exe_parser.h"
+#include "tests/analyze/support/scratch.h"
 
 namespace Quillfer {
 namespace {
@@ -199,48 +201,22 @@ std::optional<std::string> objdump_text(const DecodedInstruction& d) {
 
 std::vector<std::string> disassemble_with_objdump(const std::vector<std::uint32_t>& words,
                                                   std::uint32_t base) {
-    std::random_device seed;
-    const fs::path file = fs::temp_directory_path() / fmt::format("quillfer-decoder-{:08x}.bin", seed());
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (std::uint32_t w : words) {
-            const char bytes[4] = {char(w), char(w >> 8), char(w >> 16), char(w >> 24)};
-            out.write(bytes, 4);
-        }
-        EXPECT_TRUE(out.good());
-    }
-    // -z: objdump would otherwise fold runs of zero words into "..."
-    const std::string command = fmt::format(
-        "mipsel-linux-gnu-objdump -D -z -b binary -m mips:3000 -EL -M no-aliases --adjust-vma={:#x} '{}'",
-        base, file.string());
     std::vector<std::string> texts(words.size());
     std::size_t seen = 0;
-    // The test's only child process: binutils is the independent reference the decoder is held to.
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::string line;
-        char chunk[512];
-        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
-            line += chunk;
-            if (line.back() != '\n') continue;
-            line.pop_back();
-            // "8fff0000:\t00000000 \tsll\tzero,zero,0x0"
-            unsigned long address = 0;
-            unsigned word = 0;
-            int consumed = 0;
-            const int fields = std::sscanf(line.c_str(), " %lx:\t%8x \t%n", &address, &word, &consumed);
-            if (fields == 2 && consumed > 0 &&
-                address >= base && (address - base) % 4 == 0 && (address - base) / 4 < words.size()) {
-                texts[(address - base) / 4] = line.substr(consumed);
-                ++seen;
-            }
-            line.clear();
+    std::istringstream output(analyze_test::objdump_words(words, base));
+    std::string line;
+    while (std::getline(output, line)) {
+        // "8fff0000:\t00000000 \tsll\tzero,zero,0x0"
+        unsigned long address = 0;
+        unsigned word = 0;
+        int consumed = 0;
+        const int fields = std::sscanf(line.c_str(), " %lx:\t%8x \t%n", &address, &word, &consumed);
+        if (fields == 2 && consumed > 0 &&
+            address >= base && (address - base) % 4 == 0 && (address - base) / 4 < words.size()) {
+            texts[(address - base) / 4] = line.substr(consumed);
+            ++seen;
         }
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    } else {
-        ADD_FAILURE() << "cannot run " << command;
     }
-    std::error_code ignored;
-    fs::remove(file, ignored);
     EXPECT_EQ(seen, words.size()) << "objdump listed a different number of words";
     return texts;
 }

@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/analyze/support/scratch.h"
+
 namespace fs = std::filesystem;
 using Quillfer::PS1Executable;
 using Quillfer::PS1ExeHeader;
@@ -77,23 +79,7 @@ void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                fmt::format("ps1_exe_parser_test_{}", ::testing::UnitTest::GetInstance()->random_seed());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempDir = analyze_test::ScratchDir;
 
 // ---------------------------------------------------------------------------------------------------
 // Fixture images built by tests/fixtures/exe/make.sh, checked against the linker's and objdump's view.

@@ -11,22 +11,12 @@
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
+#include "tests/analyze/support/scratch.h"
 
 namespace Quillfer::Analysis {
 namespace {
 
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch() {
-        dir = std::filesystem::temp_directory_path() /
-              fmt::format("quillfer-export-test-{:08x}", std::random_device{}());
-        std::filesystem::create_directories(dir);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
+using Scratch = analyze_test::ScratchDir;
 
 std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -88,7 +78,7 @@ TEST(SavedRegsStr, Table) {
 
 TEST(OpenOut, MakesTheFolderChainAndReplacesAWholeFile) {
     Scratch scratch;
-    const std::filesystem::path path = scratch.dir / "a" / "b" / "out.txt";
+    const std::filesystem::path path = scratch.path() / "a" / "b" / "out.txt";
     std::string err;
     {
         OutFile out;
@@ -107,17 +97,17 @@ TEST(OpenOut, MakesTheFolderChainAndReplacesAWholeFile) {
 
 TEST(OpenOut, FailuresNameThePath) {
     Scratch scratch;
-    write(scratch.dir / "file", "x");
-    std::filesystem::create_directory(scratch.dir / "folder");
-    for (const std::filesystem::path& path : {scratch.dir / "file" / "out.json", scratch.dir / "folder"}) {
+    write(scratch.path() / "file", "x");
+    std::filesystem::create_directory(scratch.path() / "folder");
+    for (const std::filesystem::path& path : {scratch.path() / "file" / "out.json", scratch.path() / "folder"}) {
         SCOPED_TRACE(path.string());
         OutFile out;
         std::string err;
         EXPECT_FALSE(open_out(path, out, err));
         EXPECT_EQ(err, "cannot write " + path.string());
     }
-    EXPECT_EQ(read(scratch.dir / "file"), "x");
-    EXPECT_EQ(entries_in(scratch.dir), 2u);
+    EXPECT_EQ(read(scratch.path() / "file"), "x");
+    EXPECT_EQ(entries_in(scratch.path()), 2u);
 }
 
 TEST(CloseOut, BytesThatDoNotArriveAreAFailure) {
@@ -132,7 +122,7 @@ TEST(CloseOut, BytesThatDoNotArriveAreAFailure) {
 
 TEST(CloseOut, AnUnfinishedFileLeavesTheEarlierOneWhole) {
     Scratch scratch;
-    const std::filesystem::path path = scratch.dir / "analysis.json";
+    const std::filesystem::path path = scratch.path() / "analysis.json";
     write(path, "complete earlier run\n");
     {
         OutFile out;
@@ -142,7 +132,7 @@ TEST(CloseOut, AnUnfinishedFileLeavesTheEarlierOneWhole) {
         // the writer gives up without closing
     }
     EXPECT_EQ(read(path), "complete earlier run\n");
-    EXPECT_EQ(entries_in(scratch.dir), 1u);
+    EXPECT_EQ(entries_in(scratch.path()), 1u);
 }
 
 AnalysisDb small_db() {
@@ -231,8 +221,8 @@ AnalysisDb small_db() {
 TEST(WriteJsonBundle, DocumentsByteForByte) {
     Scratch scratch;
     std::string err;
-    ASSERT_TRUE(write_json_bundle(small_db(), scratch.dir / "out", true, err)) << err;
-    EXPECT_EQ(read(scratch.dir / "out" / "analysis.json"),
+    ASSERT_TRUE(write_json_bundle(small_db(), scratch.path() / "out", true, err)) << err;
+    EXPECT_EQ(read(scratch.path() / "out" / "analysis.json"),
               R"J({
   "schema": "quillfer static analysis v1",
   "image": "game \"1\".exe",
@@ -267,7 +257,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(read(scratch.dir / "out" / "edges.json"),
+    EXPECT_EQ(read(scratch.path() / "out" / "edges.json"),
               R"J({
   "schema": "quillfer call edges v1",
   "edges": [
@@ -276,7 +266,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(read(scratch.dir / "out" / "indirect.json"),
+    EXPECT_EQ(read(scratch.path() / "out" / "indirect.json"),
               R"J({
   "schema": "quillfer indirect sites v1",
   "sites": [
@@ -285,7 +275,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(read(scratch.dir / "out" / "refs.json"),
+    EXPECT_EQ(read(scratch.path() / "out" / "refs.json"),
               R"J({
   "schema": "quillfer data refs v1",
   "refs": [
@@ -294,41 +284,41 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(entries_in(scratch.dir / "out"), 4u);
+    EXPECT_EQ(entries_in(scratch.path() / "out"), 4u);
 }
 
 TEST(WriteJsonBundle, EmptyDatabaseGivesEmptyLists) {
     Scratch scratch;
     std::string err;
-    ASSERT_TRUE(write_json_bundle(AnalysisDb{}, scratch.dir, true, err)) << err;
-    EXPECT_EQ(read(scratch.dir / "edges.json"), "{\n  \"schema\": \"quillfer call edges v1\",\n  \"edges\": [\n  ]\n}\n");
-    EXPECT_EQ(read(scratch.dir / "indirect.json"),
+    ASSERT_TRUE(write_json_bundle(AnalysisDb{}, scratch.path(), true, err)) << err;
+    EXPECT_EQ(read(scratch.path() / "edges.json"), "{\n  \"schema\": \"quillfer call edges v1\",\n  \"edges\": [\n  ]\n}\n");
+    EXPECT_EQ(read(scratch.path() / "indirect.json"),
               "{\n  \"schema\": \"quillfer indirect sites v1\",\n  \"sites\": [\n  ]\n}\n");
-    EXPECT_EQ(read(scratch.dir / "refs.json"), "{\n  \"schema\": \"quillfer data refs v1\",\n  \"refs\": [\n  ]\n}\n");
-    const std::string analysis = read(scratch.dir / "analysis.json");
+    EXPECT_EQ(read(scratch.path() / "refs.json"), "{\n  \"schema\": \"quillfer data refs v1\",\n  \"refs\": [\n  ]\n}\n");
+    const std::string analysis = read(scratch.path() / "analysis.json");
     EXPECT_NE(analysis.find("  \"image\": \"\",\n"), std::string::npos);
     EXPECT_TRUE(analysis.ends_with("    \"undecoded_words\": 0\n  },\n  \"functions\": [\n  ]\n}\n"));
 }
 
 TEST(WriteJsonBundle, WithoutRefsAnExistingRefsFileStays) {
     Scratch scratch;
-    write(scratch.dir / "refs.json", "earlier");
+    write(scratch.path() / "refs.json", "earlier");
     std::string err;
-    ASSERT_TRUE(write_json_bundle(small_db(), scratch.dir, false, err)) << err;
-    EXPECT_EQ(read(scratch.dir / "refs.json"), "earlier");
-    EXPECT_TRUE(std::filesystem::exists(scratch.dir / "indirect.json"));
+    ASSERT_TRUE(write_json_bundle(small_db(), scratch.path(), false, err)) << err;
+    EXPECT_EQ(read(scratch.path() / "refs.json"), "earlier");
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "indirect.json"));
 }
 
 TEST(WriteJsonBundle, StopsAtTheFirstFileThatCannotBeWritten) {
     Scratch scratch;
-    std::filesystem::create_directory(scratch.dir / "indirect.json");
+    std::filesystem::create_directory(scratch.path() / "indirect.json");
     std::string err;
-    EXPECT_FALSE(write_json_bundle(small_db(), scratch.dir, true, err));
-    EXPECT_EQ(err, "cannot write " + (scratch.dir / "indirect.json").string());
-    EXPECT_TRUE(read(scratch.dir / "analysis.json").ends_with("  ]\n}\n"));
-    EXPECT_TRUE(read(scratch.dir / "edges.json").ends_with("  ]\n}\n"));
-    EXPECT_FALSE(std::filesystem::exists(scratch.dir / "refs.json"));
-    EXPECT_EQ(entries_in(scratch.dir), 3u);
+    EXPECT_FALSE(write_json_bundle(small_db(), scratch.path(), true, err));
+    EXPECT_EQ(err, "cannot write " + (scratch.path() / "indirect.json").string());
+    EXPECT_TRUE(read(scratch.path() / "analysis.json").ends_with("  ]\n}\n"));
+    EXPECT_TRUE(read(scratch.path() / "edges.json").ends_with("  ]\n}\n"));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "refs.json"));
+    EXPECT_EQ(entries_in(scratch.path()), 3u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "tests/analyze/support/scratch.h"
+
 namespace {
 
 using Quillfer::Analysis::Confidence;
@@ -42,21 +44,8 @@ TEST(ParseAddr, AsA32BitStrtoul) {
 
 class SeedFile : public testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        std::random_device seed;
-        dir = fs::temp_directory_path() / fmt::format("quillfer-seeds-{:08x}", seed());
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path write(const std::string& content) {
-        const fs::path file = dir / "seeds.txt";
-        std::ofstream(file, std::ios::binary) << content;
-        return file;
-    }
+    analyze_test::ScratchDir scratch;
+    fs::path write(const std::string& content) { return scratch.write("seeds.txt", content); }
 };
 
 TEST_F(SeedFile, CommentsWordsAndLineEnds) {
@@ -84,7 +73,7 @@ TEST_F(SeedFile, EmptyFileAndUnreadablePaths) {
     std::string message;
     EXPECT_TRUE(load_seed_file(write(""), seeds, message));
     EXPECT_TRUE(seeds.empty());
-    for (const fs::path& bad : {dir / "missing.txt", dir}) {
+    for (const fs::path& bad : {scratch / "missing.txt", scratch.path()}) {
         SCOPED_TRACE(bad.string());
         message.clear();
         EXPECT_FALSE(load_seed_file(bad, seeds, message));
