@@ -11,6 +11,8 @@
 
 #include <toml.hpp>
 
+#include "analyze/db/utf8_text.h"
+
 namespace Quillfer::Analysis {
 
 namespace {
@@ -23,43 +25,6 @@ bool read_file(const std::filesystem::path& file, std::string& text) {
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// TOML text is UTF-8, and toml11 reads past the end of its buffer on some malformed sequences inside
-// strings, so the text is checked first. Returns the offset of the first bad byte, or npos.
-std::size_t first_invalid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t lowest = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            lowest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            lowest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            lowest = 0x10000;
-        } else {
-            return i;
-        }
-        if (text.size() - i < length) return i;
-        std::uint32_t code = lead & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return i;
-            code = code << 6 | (next & 0x3Fu);
-        }
-        // overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8
-        if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return i;
-        i += length;
-    }
-    return std::string_view::npos;
 }
 
 // toml11 parses nested arrays and inline tables by recursion, so a file of thousands of opening
@@ -118,6 +83,30 @@ void read_entries(const toml::value& document, std::vector<SymbolEntry>& entries
 
 }  // namespace
 
+bool read_symbols_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
+                       std::string& error) {
+    entries.clear();
+    // toml11 reads past the end of its buffer on some malformed sequences inside strings, so the text
+    // is checked to be UTF-8 (which TOML text must be) before it is parsed.
+    if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos) {
+        error = kParseFailed + name + ": not valid UTF-8 at byte " + std::to_string(bad);
+        return false;
+    }
+    if (!nesting_within_limit(text)) {
+        error = kParseFailed + name + ": brackets nested deeper than " + std::to_string(kMaxNesting) +
+                " levels";
+        return false;
+    }
+    try {
+        std::istringstream stream{std::string(text)};
+        read_entries(toml::parse(stream, name), entries);
+    } catch (const std::exception& e) {
+        error = kParseFailed + std::string(e.what());
+        return false;
+    }
+    return true;
+}
+
 bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error) {
     entries.clear();
     if (file.empty()) return true;
@@ -131,28 +120,17 @@ bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& e
         error = kParseFailed + name + " is not a regular file";
         return false;
     }
+    std::string text;
     try {
-        std::string text;
         if (!read_file(file, text)) {
             error = kParseFailed + name + " cannot be read";
             return false;
         }
-        if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos) {
-            error = kParseFailed + name + ": not valid UTF-8 at byte " + std::to_string(bad);
-            return false;
-        }
-        if (!nesting_within_limit(text)) {
-            error = kParseFailed + name + ": brackets nested deeper than " + std::to_string(kMaxNesting) +
-                    " levels";
-            return false;
-        }
-        std::istringstream stream(std::move(text));
-        read_entries(toml::parse(stream, name), entries);
     } catch (const std::exception& e) {
         error = kParseFailed + std::string(e.what());
         return false;
     }
-    return true;
+    return read_symbols_text(text, name, entries, error);
 }
 
 }  // namespace Quillfer::Analysis

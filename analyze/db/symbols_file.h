@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyze/db/analysis_db.h"
@@ -14,5 +15,9 @@ namespace Quillfer::Analysis {
 // "symbols.toml parse failed: <reason>" in error, when the file is no regular file or does not parse.
 // entries is cleared first in every case.
 bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error);
+
+// The same reading of symbols text already in memory; name stands for the file in messages.
+bool read_symbols_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
+                       std::string& error);
 
 }  // namespace Quillfer::Analysis
