@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -17,13 +16,7 @@ namespace Quillfer::Analysis {
 namespace {
 
 using Scratch = analyze_test::ScratchDir;
-
-std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using analyze_test::read_bytes;
 
 void write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -90,7 +83,7 @@ TEST(OpenOut, MakesTheFolderChainAndReplacesAWholeFile) {
     ASSERT_TRUE(open_out(path, out, err)) << err;
     out.stream() << "short\r\n";
     ASSERT_TRUE(close_out(out, err)) << err;
-    EXPECT_EQ(read(path), "short\r\n");  // binary: no newline translation, nothing of the old text
+    EXPECT_EQ(read_bytes(path), "short\r\n");  // binary: no newline translation, nothing of the old text
     EXPECT_EQ(entries_in(path.parent_path()), 1u);
     EXPECT_TRUE(err.empty());
 }
@@ -106,7 +99,7 @@ TEST(OpenOut, FailuresNameThePath) {
         EXPECT_FALSE(open_out(path, out, err));
         EXPECT_EQ(err, "cannot write " + path.string());
     }
-    EXPECT_EQ(read(scratch.path() / "file"), "x");
+    EXPECT_EQ(read_bytes(scratch.path() / "file"), "x");
     EXPECT_EQ(entries_in(scratch.path()), 2u);
 }
 
@@ -131,7 +124,7 @@ TEST(CloseOut, AnUnfinishedFileLeavesTheEarlierOneWhole) {
         out.stream() << "half of a new";
         // the writer gives up without closing
     }
-    EXPECT_EQ(read(path), "complete earlier run\n");
+    EXPECT_EQ(read_bytes(path), "complete earlier run\n");
     EXPECT_EQ(entries_in(scratch.path()), 1u);
 }
 
@@ -222,7 +215,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
     Scratch scratch;
     std::string err;
     ASSERT_TRUE(write_json_bundle(small_db(), scratch.path() / "out", true, err)) << err;
-    EXPECT_EQ(read(scratch.path() / "out" / "analysis.json"),
+    EXPECT_EQ(read_bytes(scratch.path() / "out" / "analysis.json"),
               R"J({
   "schema": "quillfer static analysis v1",
   "image": "game \"1\".exe",
@@ -257,7 +250,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(read(scratch.path() / "out" / "edges.json"),
+    EXPECT_EQ(read_bytes(scratch.path() / "out" / "edges.json"),
               R"J({
   "schema": "quillfer call edges v1",
   "edges": [
@@ -266,7 +259,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(read(scratch.path() / "out" / "indirect.json"),
+    EXPECT_EQ(read_bytes(scratch.path() / "out" / "indirect.json"),
               R"J({
   "schema": "quillfer indirect sites v1",
   "sites": [
@@ -275,7 +268,7 @@ TEST(WriteJsonBundle, DocumentsByteForByte) {
   ]
 }
 )J");
-    EXPECT_EQ(read(scratch.path() / "out" / "refs.json"),
+    EXPECT_EQ(read_bytes(scratch.path() / "out" / "refs.json"),
               R"J({
   "schema": "quillfer data refs v1",
   "refs": [
@@ -291,11 +284,11 @@ TEST(WriteJsonBundle, EmptyDatabaseGivesEmptyLists) {
     Scratch scratch;
     std::string err;
     ASSERT_TRUE(write_json_bundle(AnalysisDb{}, scratch.path(), true, err)) << err;
-    EXPECT_EQ(read(scratch.path() / "edges.json"), "{\n  \"schema\": \"quillfer call edges v1\",\n  \"edges\": [\n  ]\n}\n");
-    EXPECT_EQ(read(scratch.path() / "indirect.json"),
+    EXPECT_EQ(read_bytes(scratch.path() / "edges.json"), "{\n  \"schema\": \"quillfer call edges v1\",\n  \"edges\": [\n  ]\n}\n");
+    EXPECT_EQ(read_bytes(scratch.path() / "indirect.json"),
               "{\n  \"schema\": \"quillfer indirect sites v1\",\n  \"sites\": [\n  ]\n}\n");
-    EXPECT_EQ(read(scratch.path() / "refs.json"), "{\n  \"schema\": \"quillfer data refs v1\",\n  \"refs\": [\n  ]\n}\n");
-    const std::string analysis = read(scratch.path() / "analysis.json");
+    EXPECT_EQ(read_bytes(scratch.path() / "refs.json"), "{\n  \"schema\": \"quillfer data refs v1\",\n  \"refs\": [\n  ]\n}\n");
+    const std::string analysis = read_bytes(scratch.path() / "analysis.json");
     EXPECT_NE(analysis.find("  \"image\": \"\",\n"), std::string::npos);
     EXPECT_TRUE(analysis.ends_with("    \"undecoded_words\": 0\n  },\n  \"functions\": [\n  ]\n}\n"));
 }
@@ -305,7 +298,7 @@ TEST(WriteJsonBundle, WithoutRefsAnExistingRefsFileStays) {
     write(scratch.path() / "refs.json", "earlier");
     std::string err;
     ASSERT_TRUE(write_json_bundle(small_db(), scratch.path(), false, err)) << err;
-    EXPECT_EQ(read(scratch.path() / "refs.json"), "earlier");
+    EXPECT_EQ(read_bytes(scratch.path() / "refs.json"), "earlier");
     EXPECT_TRUE(std::filesystem::exists(scratch.path() / "indirect.json"));
 }
 
@@ -315,8 +308,8 @@ TEST(WriteJsonBundle, StopsAtTheFirstFileThatCannotBeWritten) {
     std::string err;
     EXPECT_FALSE(write_json_bundle(small_db(), scratch.path(), true, err));
     EXPECT_EQ(err, "cannot write " + (scratch.path() / "indirect.json").string());
-    EXPECT_TRUE(read(scratch.path() / "analysis.json").ends_with("  ]\n}\n"));
-    EXPECT_TRUE(read(scratch.path() / "edges.json").ends_with("  ]\n}\n"));
+    EXPECT_TRUE(read_bytes(scratch.path() / "analysis.json").ends_with("  ]\n}\n"));
+    EXPECT_TRUE(read_bytes(scratch.path() / "edges.json").ends_with("  ]\n}\n"));
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "refs.json"));
     EXPECT_EQ(entries_in(scratch.path()), 3u);
 }
