@@ -16,6 +16,7 @@ packages=(
     xvfb xauth xdotool imagemagick x11-utils xclip
     gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu genisoimage faketime xxd
     python3 python3-capstone clang libclang-rt-14-dev icu-devtools openssl
+    jython  # Python 2.7 as Ghidra runs its scripts: loads the generated import script
 )
 
 missing=()

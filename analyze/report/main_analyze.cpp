@@ -17,6 +17,10 @@
 #include "analyze/report/analysis_export.h"
 #include "analyze/report/command_line.h"
 #include "analyze/report/console_report.h"
+#include "analyze/report/disasm_listing.h"
+#include "analyze/report/function_table.h"
+#include "analyze/report/symbol_exports.h"
+#include "analyze/report/symbols_merge.h"
 
 namespace {
 
@@ -42,6 +46,16 @@ constexpr const char* kStdoutFailure = "cannot write to standard output";
 // The failure of an option whose writer this build does not include yet: fail rather than pretend.
 std::string not_built(const char* option) {
     return std::string(option) + " is not available in this build yet";
+}
+
+// Whether two paths name one file, also when it does not exist yet.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    std::error_code ec_a, ec_b;
+    const std::filesystem::path full_a = std::filesystem::weakly_canonical(a, ec_a);
+    const std::filesystem::path full_b = std::filesystem::weakly_canonical(b, ec_b);
+    return !ec_a && !ec_b && full_a == full_b;
 }
 
 int run(RunSettings& s) {
@@ -82,14 +96,41 @@ int run(RunSettings& s) {
     }
     if (s.emit_symbols) {
         if (s.options.symbols.empty()) return fail("--emit-symbols requires --symbols <path>");
-        return fail(not_built("--emit-symbols"));
+        if (!Quillfer::Analysis::write_symbols_toml(db, s.options.symbols, s.min_confidence, true, message)) {
+            return fail(message);
+        }
     }
-    if (!s.symbol_addrs_path.empty()) return fail(not_built("--emit-symbol-addrs"));
-    if (!s.ghidra_path.empty()) return fail(not_built("--emit-ghidra"));
-    if (!s.tsv_path.empty()) return fail(not_built("--emit-tsv"));
-    if (!s.disasm_path.empty()) return fail(not_built("--disasm"));
+    if (!s.symbol_addrs_path.empty()) {
+        if (!Quillfer::Analysis::write_symbol_addrs(db, s.symbol_addrs_path, message)) return fail(message);
+        write_text(stdout, "  wrote " + s.symbol_addrs_path + "\n");
+    }
+    if (!s.ghidra_path.empty()) {
+        if (!Quillfer::Analysis::write_ghidra_script(db, s.ghidra_path, message)) return fail(message);
+        write_text(stdout, "  wrote " + s.ghidra_path + "\n");
+    }
+    // A --diff naming the table that --emit-tsv replaces compares against the earlier table.
+    const bool diff_read_first =
+        !s.tsv_path.empty() && !s.diff_path.empty() && same_file(s.tsv_path, s.diff_path);
+    Quillfer::Analysis::PrevTable earlier;
+    std::string earlier_failure;
+    if (diff_read_first) Quillfer::Analysis::read_prev_table(s.diff_path, earlier, earlier_failure);
+    if (!s.tsv_path.empty()) {
+        if (!Quillfer::Analysis::write_tsv(db, s.tsv_path, message)) return fail(message);
+        write_text(stdout, "  wrote " + s.tsv_path + "\n");
+    }
+    if (!s.disasm_path.empty()) {
+        if (!Quillfer::Analysis::write_disasm(db, *exe, s.disasm_at, s.disasm_path, message)) {
+            return fail(message);
+        }
+        write_text(stdout, "  wrote " + s.disasm_path + "\n");
+    }
     if (s.scan_widescreen) return fail(not_built("--scan-widescreen"));
-    if (!s.diff_path.empty()) return fail(not_built("--diff"));
+    if (diff_read_first) {
+        if (!earlier_failure.empty()) return fail(earlier_failure);
+        write_text(stdout, Quillfer::Analysis::diff_text(db, s.diff_path, earlier));
+    } else if (!s.diff_path.empty() && !Quillfer::Analysis::print_diff(db, s.diff_path, message)) {
+        return fail(message);
+    }
     if (stdout_failed()) return fail(kStdoutFailure);
     return 0;
 }
