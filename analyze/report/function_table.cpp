@@ -72,15 +72,7 @@ bool write_tsv(const AnalysisDb& db, const std::filesystem::path& path, std::str
     return close_out(out, message);
 }
 
-bool read_prev_table(const std::filesystem::path& path, PrevTable& rows, std::string& message) {
-    // A folder or FIFO would "open" and then read nothing or block; only a file is a table.
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec)) in.open(path);
-    if (!in.is_open()) {
-        message = "cannot read " + path.string();
-        return false;
-    }
+void read_prev_rows(std::istream& in, PrevTable& rows) {
     std::string line;
     std::getline(in, line);  // the header, whatever it holds
     while (std::getline(in, line)) {
@@ -97,6 +89,18 @@ bool read_prev_table(const std::filesystem::path& path, PrevTable& rows, std::st
         prev.confidence = std::move(confidence);
         rows[address] = std::move(prev);
     }
+}
+
+bool read_prev_table(const std::filesystem::path& path, PrevTable& rows, std::string& message) {
+    // A folder or FIFO would "open" and then read nothing or block; only a file is a table.
+    std::error_code ec;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, ec)) in.open(path);
+    if (!in.is_open()) {
+        message = "cannot read " + path.string();
+        return false;
+    }
+    read_prev_rows(in, rows);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -24,6 +25,10 @@ using PrevTable = std::map<std::uint32_t, Prev>;
 // Writes the header and one row per function record, data records included. False with
 // "cannot write <path>" in message when the file cannot be created or written.
 bool write_tsv(const AnalysisDb& db, const std::filesystem::path& path, std::string& message);
+
+// Adds the rows of an earlier table's text; the first line is taken as the header, malformed rows
+// are skipped.
+void read_prev_rows(std::istream& in, PrevTable& rows);
 
 // Reads an earlier table; the first line is taken as the header and malformed rows are skipped.
 // False with "cannot read <path>" in message when it is no readable file.
