@@ -17,6 +17,8 @@
 #include "analyze/report/analysis_export.h"
 #include "analyze/report/command_line.h"
 #include "analyze/report/console_report.h"
+#include "analyze/report/widescreen_report.h"
+#include "analyze/report/widescreen_scan.h"
 
 namespace {
 
@@ -88,7 +90,24 @@ int run(RunSettings& s) {
     if (!s.ghidra_path.empty()) return fail(not_built("--emit-ghidra"));
     if (!s.tsv_path.empty()) return fail(not_built("--emit-tsv"));
     if (!s.disasm_path.empty()) return fail(not_built("--disasm"));
-    if (s.scan_widescreen) return fail(not_built("--scan-widescreen"));
+    if (s.scan_widescreen) {
+        Quillfer::Analysis::WsScanOptions ws_options;
+        ws_options.w_imms = s.ws_w_imms;
+        ws_options.h_imms = s.ws_h_imms;
+        const Quillfer::Analysis::WsScanResult ws = Quillfer::Analysis::scan_widescreen(*exe, db, ws_options);
+        if (!s.quiet) Quillfer::Analysis::print_ws_report(ws, db, s.top);
+        if (!s.out_dir.empty()) {
+            const std::filesystem::path json = std::filesystem::path(s.out_dir) / "widescreen_sites.json";
+            if (!Quillfer::Analysis::write_ws_sites_json(ws, json, message)) return fail(message);
+            write_text(stdout, "  wrote " + s.out_dir + "/widescreen_sites.json\n");
+        }
+        if (!s.ws_sites_path.empty()) {
+            if (!Quillfer::Analysis::write_ws_sites_toml(ws, s.ws_sites_path, s.ws_min_confidence, message)) {
+                return fail(message);
+            }
+            write_text(stdout, "  wrote " + s.ws_sites_path + "\n");
+        }
+    }
     if (!s.diff_path.empty()) return fail(not_built("--diff"));
     if (stdout_failed()) return fail(kStdoutFailure);
     return 0;
