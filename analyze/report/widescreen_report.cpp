@@ -83,10 +83,11 @@ void write_json(std::ostream& out, const WsScanResult& r) {
     out << "  \"candidates\": [\n";
     for (std::size_t i = 0; i < r.candidates.size(); ++i) {
         const WsCandidate& c = r.candidates[i];
-        out << fmt::format("    {{\"kind\": {}, \"pc\": {}, \"func\": {}, \"partner\": {}, \"confidence\": {}, "
-                           "\"instr\": {}, \"evidence\": {}}}{}\n",
-                           q(c.kind), c.pc, c.func, c.partner, c.confidence, q(c.instr), q(c.evidence),
-                           i + 1 < r.candidates.size() ? "," : "");
+        out << fmt::format(
+            "    {{\"kind\": {}, \"pc\": {}, \"func\": {}, \"partner\": {}, \"confidence\": {}, "
+            "\"instr\": {}, \"evidence\": {}}}{}\n",
+            q(c.kind), c.pc, c.func, c.partner, c.confidence, q(c.instr), q(c.evidence),
+            i + 1 < r.candidates.size() ? "," : "");
     }
     out << "  ]\n}\n";
 }
@@ -121,7 +122,9 @@ void write_toml(std::ostream& out, const WsScanResult& r, int min_confidence) {
         const std::vector<const WsCandidate*> sites = of_kind(r, kind.name, min_confidence);
         if (sites.empty()) continue;
         out << "\n# " << kind.toml_comment << "\n";
-        for (const WsCandidate* c : sites) out << fmt::format("#   0x{:08X}  {:<28} {}\n", c->pc, c->instr, c->evidence);
+        for (const WsCandidate* c : sites) {
+            out << fmt::format("#   0x{:08X}  {:<28} {}\n", c->pc, c->instr, c->evidence);
+        }
         out << kind.name << " = [";
         for (std::size_t i = 0; i < sites.size(); ++i) {
             out << fmt::format("{}\"0x{:08X}\"", i == 0 ? "" : ", ", sites[i]->pc);
@@ -140,7 +143,8 @@ bool write_file(const std::filesystem::path& path, std::string& err, Write write
 
 }  // namespace
 
-std::vector<const WsCandidate*> of_kind(const WsScanResult& result, std::string_view kind, int min_confidence) {
+std::vector<const WsCandidate*> of_kind(const WsScanResult& result, std::string_view kind,
+                                        int min_confidence) {
     std::vector<const WsCandidate*> sites;
     for (const WsCandidate& c : result.candidates) {
         if (c.kind == kind && c.confidence >= min_confidence) sites.push_back(&c);
@@ -161,9 +165,10 @@ std::string imm_list(const std::vector<std::uint32_t>& values) {
 std::string ws_report_text(const WsScanResult& result, const AnalysisDb& db, int top) {
     std::string out = "\n=== widescreen site scan (static) ===\n";
     if (result.w_imms.empty() || result.h_imms.empty()) {
-        out += "  No screen-extent immediates found. This title may not use a\n"
-               "  GTE trivial-reject funnel, or its extents fall outside the\n"
-               "  scanned range \u2014 pass --ws-w-imms / --ws-h-imms explicitly.\n\n";
+        out +=
+            "  No screen-extent immediates found. This title may not use a\n"
+            "  GTE trivial-reject funnel, or its extents fall outside the\n"
+            "  scanned range \u2014 pass --ws-w-imms / --ws-h-imms explicitly.\n\n";
         return out;
     }
     auto o = std::back_inserter(out);

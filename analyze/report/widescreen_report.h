@@ -15,7 +15,8 @@ struct WsCandidate;
 struct WsScanResult;
 
 // The candidates of one kind with at least min_confidence, by ascending pc; they point into result.
-std::vector<const WsCandidate*> of_kind(const WsScanResult& result, std::string_view kind, int min_confidence);
+std::vector<const WsCandidate*> of_kind(const WsScanResult& result, std::string_view kind,
+                                        int min_confidence);
 
 // TOML array contents: "0x140", "0x141" (upper-case hexadecimal, no leading zeros); empty for none.
 std::string imm_list(const std::vector<std::uint32_t>& values);

@@ -299,8 +299,8 @@ void find_bias_sites(const FnWords& item, bool extent, const ImmSet& widths, Can
         if (!widths.has(w)) continue;
 
         const int confidence = extent ? 95 : 85;
-        const std::string evidence = fmt::format("masked-u16 X window: +{} bias, sltiu {} = W({}) + 2*{}", bias,
-                                                 u, static_cast<std::int32_t>(w), bias);
+        const std::string evidence = fmt::format("masked-u16 X window: +{} bias, sltiu {} = W({}) + 2*{}",
+                                                 bias, u, static_cast<std::int32_t>(w), bias);
         make.add("bias_sites", item.address_of(i), item.addr, item.address_of(at), confidence, evidence);
         make.add("range_sites", item.address_of(at), item.addr, item.address_of(i), confidence, evidence);
     }
@@ -329,9 +329,10 @@ void find_a1_site(const FnWords& item, bool extent, CandidateMaker& make) {
             if (before.is_branch || before.is_jump) continue;
         }
         const bool context = item.gte || extent;
-        make.add("a1_sites", item.address_of(k), item.addr, item.address_of(j), context ? 65 : 50,
-                 fmt::format("takes $a1; repurposable nop {} word(s) before `addu` folds it into a coordinate{}",
-                             distance, context ? " (GTE/extent context)" : ""));
+        make.add(
+            "a1_sites", item.address_of(k), item.addr, item.address_of(j), context ? 65 : 50,
+            fmt::format("takes $a1; repurposable nop {} word(s) before `addu` folds it into a coordinate{}",
+                        distance, context ? " (GTE/extent context)" : ""));
         return;
     }
 }
@@ -344,10 +345,12 @@ void find_screen_x_sites(const FnWords& item, const ImmSet& widths, CandidateMak
         const std::uint32_t pc = item.address_of(i);
         if (make.is_taken(pc)) continue;
         if (item.gte) {
-            make.add("screen_x_sites", pc, item.addr, 0, 70,
-                     "W compare in a GTE function with no height compare \u2014 outside auto_screen_x's reach");
+            make.add(
+                "screen_x_sites", pc, item.addr, 0, 70,
+                "W compare in a GTE function with no height compare \u2014 outside auto_screen_x's reach");
         } else {
-            make.add("screen_x_sites", pc, item.addr, 0, 40, "W compare in a non-GTE function; verify before use");
+            make.add("screen_x_sites", pc, item.addr, 0, 40,
+                     "W compare in a non-GTE function; verify before use");
         }
     }
 }

@@ -35,11 +35,11 @@ struct WsCandidate {
 struct WsScanResult {
     std::vector<std::uint32_t> w_imms;
     std::vector<std::uint32_t> h_imms;
-    bool imms_discovered = false;  // at least one list was missing, so discovery ran
-    bool w_canonical = false;      // some width is a console display-mode width
-    bool h_canonical = false;      // some height is a console display-mode height
-    std::vector<std::uint32_t> extent_funcs;  // ascending
-    std::vector<WsCandidate> candidates;      // confidence descending, then pc ascending
+    bool imms_discovered = false;                     // at least one list was missing, so discovery ran
+    bool w_canonical = false;                         // some width is a console display-mode width
+    bool h_canonical = false;                         // some height is a console display-mode height
+    std::vector<std::uint32_t> extent_funcs;          // ascending
+    std::vector<WsCandidate> candidates;              // confidence descending, then pc ascending
     std::map<std::uint32_t, std::uint32_t> w_counts;  // compare immediates 256..656 -> compares
     std::map<std::uint32_t, std::uint32_t> h_counts;  // compare immediates 192..513 -> compares
     std::uint32_t gte_functions = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -39,6 +40,11 @@ fs::path ScratchDir::write(const std::string& name, std::string_view bytes) cons
     out.close();
     EXPECT_TRUE(out) << "cannot write " << file;
     return file;
+}
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string objdump_words(const std::vector<std::uint32_t>& words, std::uint32_t base) {

@@ -27,6 +27,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file as bytes; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& file);
+
 // `mipsel-linux-gnu-objdump -D -z -b binary -m mips:3000 -EL -M no-aliases` of the words placed at
 // `base`, as it printed it; fails the test when objdump cannot be run.
 std::string objdump_words(const std::vector<std::uint32_t>& words, std::uint32_t base);
