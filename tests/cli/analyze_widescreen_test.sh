@@ -7,6 +7,7 @@
 set -u
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fixtures=$(cd "$3" && pwd)
+cli_dir=$(cd "$(dirname "$0")" && pwd)
 exe=$fixtures/exe/ws_funnel.exe
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,8 +37,9 @@ ws_block() {
 # check_json <file> <mode>: strict JSON (no duplicate keys, no NaN), the fixed layout, and for mode
 # "funnel" the sites named by symbol and offset with objdump's instruction text.
 check_json() {
-    /usr/bin/python3 - "$1" "$2" "$fixtures/exe/ws_funnel" <<'PY'
-import json, re, sys
+    PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$cli_dir" /usr/bin/python3 - "$1" "$2" "$fixtures/exe/ws_funnel" <<'PY'
+import re, sys
+import strict_json
 
 path, mode, stem = sys.argv[1], sys.argv[2], sys.argv[3]
 problems = []
@@ -45,18 +47,9 @@ def check(ok, text):
     if not ok:
         problems.append(text)
 
-def no_duplicates(pairs):
-    keys = [k for k, _ in pairs]
-    if len(keys) != len(set(keys)):
-        raise ValueError('duplicate key in %r' % keys)
-    return dict(pairs)
-
-def reject_constant(name):
-    raise ValueError('non-standard constant ' + name)
-
 raw = open(path, 'rb').read()
 check(raw.endswith(b'\n}\n') and b'\r' not in raw and b'\t' not in raw, 'line ends or tabs')
-doc = json.loads(raw.decode('utf-8'), object_pairs_hook=no_duplicates, parse_constant=reject_constant)
+doc = strict_json.loads(raw)
 check(list(doc) == ['schema', 'static_only', 'imms_discovered', 'w_canonical', 'h_canonical', 'w_imms',
                     'h_imms', 'extent_funcs', 'candidates'], 'keys and their order: %r' % list(doc))
 check(doc['schema'] == 'quillfer widescreen sites v1' and doc['static_only'] is True, 'schema')
