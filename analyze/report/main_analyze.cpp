@@ -21,6 +21,8 @@
 #include "analyze/report/function_table.h"
 #include "analyze/report/symbol_exports.h"
 #include "analyze/report/symbols_merge.h"
+#include "analyze/report/widescreen_report.h"
+#include "analyze/report/widescreen_scan.h"
 
 namespace {
 
@@ -42,11 +44,6 @@ bool stdout_failed() {
 }
 
 constexpr const char* kStdoutFailure = "cannot write to standard output";
-
-// The failure of an option whose writer this build does not include yet: fail rather than pretend.
-std::string not_built(const char* option) {
-    return std::string(option) + " is not available in this build yet";
-}
 
 // Whether two paths name one file, also when it does not exist yet.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -124,7 +121,24 @@ int run(RunSettings& s) {
         }
         write_text(stdout, "  wrote " + s.disasm_path + "\n");
     }
-    if (s.scan_widescreen) return fail(not_built("--scan-widescreen"));
+    if (s.scan_widescreen) {
+        Quillfer::Analysis::WsScanOptions ws_options;
+        ws_options.w_imms = s.ws_w_imms;
+        ws_options.h_imms = s.ws_h_imms;
+        const Quillfer::Analysis::WsScanResult ws = Quillfer::Analysis::scan_widescreen(*exe, db, ws_options);
+        if (!s.quiet) Quillfer::Analysis::print_ws_report(ws, db, s.top);
+        if (!s.out_dir.empty()) {
+            const std::filesystem::path json = std::filesystem::path(s.out_dir) / "widescreen_sites.json";
+            if (!Quillfer::Analysis::write_ws_sites_json(ws, json, message)) return fail(message);
+            write_text(stdout, "  wrote " + s.out_dir + "/widescreen_sites.json\n");
+        }
+        if (!s.ws_sites_path.empty()) {
+            if (!Quillfer::Analysis::write_ws_sites_toml(ws, s.ws_sites_path, s.ws_min_confidence, message)) {
+                return fail(message);
+            }
+            write_text(stdout, "  wrote " + s.ws_sites_path + "\n");
+        }
+    }
     if (diff_read_first) {
         if (!earlier_failure.empty()) return fail(earlier_failure);
         write_text(stdout, Quillfer::Analysis::diff_text(db, s.diff_path, earlier));

@@ -6,6 +6,7 @@
 set -u
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 fixtures=$(cd "$3" && pwd)
+cli_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
@@ -22,8 +23,9 @@ run() {
 
 # check_bundle <dir> <fixture name>: strict JSON, layout, invariants, and the ELF relocations.
 check_bundle() {
-    /usr/bin/python3 - "$1" "$fixtures/exe/$2" <<'PY'
+    PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$cli_dir" /usr/bin/python3 - "$1" "$fixtures/exe/$2" <<'PY'
 import json, os, re, struct, sys
+import strict_json
 
 out, stem = sys.argv[1], sys.argv[2]
 problems = []
@@ -31,21 +33,12 @@ def check(ok, text):
     if not ok:
         problems.append(text)
 
-def no_duplicates(pairs):
-    keys = [k for k, _ in pairs]
-    if len(keys) != len(set(keys)):
-        raise ValueError('duplicate key in %r' % keys)
-    return dict(pairs)
-
-def reject_constant(name):
-    raise ValueError('non-standard constant ' + name)
-
 docs = {}
 for name in ('analysis.json', 'edges.json', 'indirect.json', 'refs.json'):
     raw = open(os.path.join(out, name), 'rb').read()
     check(raw.endswith(b'}\n') and b'\r' not in raw and b'\t' not in raw and b' \n' not in raw,
           name + ': line ends, tabs or trailing spaces')
-    docs[name] = json.loads(raw.decode('utf-8'), object_pairs_hook=no_duplicates, parse_constant=reject_constant)
+    docs[name] = strict_json.loads(raw)
 
 a, e, i, r = (docs[n] for n in ('analysis.json', 'edges.json', 'indirect.json', 'refs.json'))
 check(a['schema'] == 'quillfer static analysis v1' and e['schema'] == 'quillfer call edges v1' and

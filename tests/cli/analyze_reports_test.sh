@@ -194,8 +194,9 @@ for f, section in zip(code, sections[1:]):
         if pc in theirs:
             compared += 1
             check(theirs[pc][0] == word, where + ': objdump word at %08X' % pc)
-            # objdump keeps two aliases even with -M no-aliases
-            check((mnemonic, theirs[pc][1]) in (('nop', 'sll'), ('subu', 'negu')) or mnemonic == theirs[pc][1],
+            # objdump keeps two aliases even with -M no-aliases, and prints a GTE command as "c2 <command>"
+            check((mnemonic, theirs[pc][1]) in (('nop', 'sll'), ('subu', 'negu'), ('gte', 'c2'))
+                  or mnemonic == theirs[pc][1],
                   where + ': %08X is %s, objdump reads %s' % (pc, ours, theirs[pc][1]))
         else:
             check(word == 0 and ours == 'nop', where + ': %08X not in objdump' % pc)  # objdump skips zeros

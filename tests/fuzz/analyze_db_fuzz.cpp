@@ -1,5 +1,6 @@
-// Fuzzes the database build with whole PS-X EXE files: parse, build (options taken from the input's
-// first byte), list the image and format the console report. Nothing may crash or run unbounded.
+// Fuzzes the database build with whole PS-X EXE files: parse, build (options taken from a spare
+// header byte), list the image, format the console report and run the widescreen scan with its console
+// block. Nothing may crash or run unbounded.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "analyze/exe/ps1_exe_parser.h"
 #include "analyze/platform/stdout_mute.h"
 #include "analyze/report/console_report.h"
+#include "analyze/report/widescreen_report.h"
+#include "analyze/report/widescreen_scan.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // discovery announces its phases on standard output; libFuzzer reports on standard error
@@ -26,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     err.clear();
 
     Analysis::Options options;
-    const std::uint8_t flags = size > 0 ? data[0] : 0;
+    // a spare header byte: the first byte of any image that parses is the 'P' of its magic
+    const std::uint8_t flags = size > 0x3C ? data[0x3C] : 0;
     options.collect_refs = (flags & 1) == 0;
     options.resolve_jump_tables = (flags & 2) == 0;
     // seeds from the header's spare bytes: anywhere, inside or outside the image
@@ -43,5 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Analysis::disassemble_range(*exe, exe->header.t_addr - 8, exe->header.t_addr + exe->header.t_size + 8, &db);
     Analysis::report_text(db, 15);
+
+    // discovered immediates, or (flag 4) a width and a height from the header's spare bytes
+    Analysis::WsScanOptions ws;
+    if ((flags & 4) != 0 && size >= 0x54) {
+        ws.w_imms.push_back(static_cast<std::uint32_t>(data[0x50] | data[0x51] << 8));
+        ws.h_imms.push_back(static_cast<std::uint32_t>(data[0x52] | data[0x53] << 8));
+    }
+    const Analysis::WsScanResult result = Analysis::scan_widescreen(*exe, db, ws);
+    Analysis::ws_report_text(result, db, 15);
     return 0;
 }
