@@ -161,6 +161,11 @@ bool open_out(const std::filesystem::path& path, OutFile& out, std::string& err)
         err = cannot_write(path);
         return false;
     }
+    // A replaced file keeps the permissions the user gave it (a private symbols file stays private).
+    if (!out.temp_.empty() && std::filesystem::is_regular_file(link)) {
+        const std::filesystem::perms perms = std::filesystem::status(path, ec).permissions();
+        if (!ec) std::filesystem::permissions(out.temp_, perms, ec);
+    }
     return true;
 }
 

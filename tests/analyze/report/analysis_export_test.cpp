@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <fstream>
 #include <random>
 
 #include <fmt/format.h>
@@ -86,6 +87,24 @@ TEST(OpenOut, MakesTheFolderChainAndReplacesAWholeFile) {
     EXPECT_EQ(read_bytes(path), "short\r\n");  // binary: no newline translation, nothing of the old text
     EXPECT_EQ(entries_in(path.parent_path()), 1u);
     EXPECT_TRUE(err.empty());
+}
+
+TEST(OpenOut, AReplacedFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    Scratch scratch;
+    const fs::path path = scratch.path() / "private.toml";
+    std::string err;
+    for (const fs::perms perms : {fs::perms::owner_read | fs::perms::owner_write,
+                                  fs::perms::owner_all | fs::perms::group_read}) {
+        std::ofstream(path) << "old\n";
+        fs::permissions(path, perms);
+        OutFile out;
+        ASSERT_TRUE(open_out(path, out, err)) << err;
+        out.stream() << "new\n";
+        ASSERT_TRUE(close_out(out, err)) << err;
+        EXPECT_EQ(read_bytes(path), "new\n");
+        EXPECT_EQ(fs::status(path).permissions(), perms);
+    }
 }
 
 TEST(OpenOut, FailuresNameThePath) {
