@@ -38,5 +38,8 @@ public:
     void mouse(float x, float y, bool down);
 };
 
+// Fills ui with a loaded collection of n games, each with one verified disc, no covers.
+void add_games(UiState& ui, int n);
+
 // The names of the recorded actions' kinds, in order.
 std::vector<std::string> action_names(const std::vector<Action>& actions);

@@ -19,22 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ScratchDir;
 
-void games(UiState& ui, int n) {
-    ui.collection_loaded = true;
-    for (int i = 0; i < n; ++i) {
-        GameEntry game;
-        game.title = "Game " + std::to_string(i);
-        game.discs = {"S" + std::to_string(i)};
-        DiscStatus disc;
-        disc.expected = disc.serial = game.discs[0];
-        disc.ok = true;
-        game.disc_status = {disc};
-        ui.collection.games.push_back(game);
-    }
-    ui.covers.assign(static_cast<std::size_t>(n), Texture{});
-    ui.backdrop_alpha.assign(static_cast<std::size_t>(n), 0.0f);
-}
-
 TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
     struct Case {
         const char* name;
@@ -57,7 +41,7 @@ TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
         SCOPED_TRACE(c.name);
         HeadlessGui gui;
         UiState ui;
-        games(ui, c.n);
+        add_games(ui, c.n);
         ui.selected_game = c.start;
         FrameInput input;
         if (c.use_pad)
@@ -73,7 +57,7 @@ TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
 TEST(Library, AClickOnACardSelectsIt) {
     HeadlessGui gui;
     UiState ui;
-    games(ui, 3);
+    add_games(ui, 3);
     // cards start at the window padding (8, 8) and are (1164 - 36) / 3 = 376 wide, 18 apart
     const float third_card_x = 8 + 2 * (376 + 18) + 100;
     gui.draw_screen(ui, draw_library);
@@ -101,7 +85,7 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
         SCOPED_TRACE(c.name);
         HeadlessGui gui;
         UiState ui;
-        games(ui, 3);
+        add_games(ui, 3);
         ui.selected_game = 1;
         GameEntry& game = ui.collection.games[1];
         if (c.installed) game.exe = "/g/vm2";
@@ -117,7 +101,7 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
 TEST(Header, UpdateBannerOffersTheReleasePageAndCloses) {
     HeadlessGui gui;
     UiState ui;
-    games(ui, 1);
+    add_games(ui, 1);
     ui.has_update = true;
     ui.update = {"v2.0", "https://example.invalid/releases/v2.0"};
     // the banner is drawn; nothing acts until a click
