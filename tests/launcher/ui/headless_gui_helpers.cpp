@@ -72,6 +72,21 @@ void HeadlessGui::mouse(float x, float y, bool down) {
     io.MouseDown[0] = down;
 }
 
+std::vector<Action> HeadlessGui::click(UiState& ui, float x, float y) {
+    std::vector<Action> all;
+    for (const bool down : {false, true, false}) {
+        mouse(x, y, down);
+        for (Action& a : draw_frame(ui)) all.push_back(std::move(a));
+    }
+    return all;
+}
+
+float HeadlessGui::text_width(const std::string& text) {
+    float width = 0;
+    frame([&] { width = ImGui::CalcTextSize(text.c_str()).x; });
+    return width;
+}
+
 std::vector<std::string> action_names(const std::vector<Action>& actions) {
     std::vector<std::string> names;
     for (const Action& action : actions) names.emplace_back(action.kind->name);

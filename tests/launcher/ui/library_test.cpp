@@ -3,6 +3,10 @@
 #include "launcher/ui/library.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "launcher/collection/i18n.h"
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/collection_file.h"
@@ -98,17 +102,58 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
     }
 }
 
-TEST(Header, UpdateBannerOffersTheReleasePageAndCloses) {
+// Layout of a whole 1180 x 700 frame at scale 1 with the built-in font (13 px, frame height 29): the
+// root window's content starts at (28, 22); the language combo's left edge is 1180 - 28 - 230 = 922;
+// the bottom bar's buttons are centred at y = 622.
+constexpr float kComboX = 922;
+constexpr float kBarY = 622;
+
+TEST(Header, UpdateBannerOpensTheReleasePageAndCloses) {
     HeadlessGui gui;
     UiState ui;
     add_games(ui, 1);
     ui.has_update = true;
-    ui.update = {"v2.0", "https://example.invalid/releases/v2.0"};
-    // the banner is drawn; nothing acts until a click
+    ui.update = {"v2.0 %s", "https://example.invalid/releases/v2.0"};
     EXPECT_TRUE(gui.draw_frame(ui).empty());
-    ui.collection.check_updates = false;
-    EXPECT_TRUE(gui.draw_frame(ui).empty());
-    EXPECT_TRUE(ui.has_update);
+
+    const float text_w = gui.text_width(std::string(T("Hay una versión nueva: ")) + ui.update.tag_name);
+    const float banner_x = kComboX - 24 - 130 - 10 - text_w - 40;
+    const float download_x = banner_x + text_w + 10 + 65;
+    const std::vector<Action> actions = gui.click(ui, download_x, 22 + 6 + 14);
+    ASSERT_EQ(action_names(actions), std::vector<std::string>{"shell_open"});
+    EXPECT_EQ(actions[0].text, "https://example.invalid/releases/v2.0");
+
+    EXPECT_TRUE(gui.click(ui, download_x + 65 + 10 + 7, 22 + 6 + 14).empty());
+    EXPECT_FALSE(ui.has_update);
+}
+
+TEST(Header, ChoosingALanguageSwitchesAtOnceAndSaves) {
+    HeadlessGui gui;
+    UiState ui;
+    add_games(ui, 1);
+    EXPECT_TRUE(gui.click(ui, kComboX + 50, 22 + 14).empty());  // opens the list
+    EXPECT_TRUE(gui.draw_frame(ui).empty());                   // which finds its size
+    const ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Active);
+    // the third item, "English": rows of 13 px text 10 px apart below the list's padding
+    const float english_y = list->Pos.y + ImGui::GetStyle().WindowPadding.y + 2 * 23 + 6;
+    const std::vector<Action> actions = gui.click(ui, kComboX + 50, english_y);
+    EXPECT_EQ(action_names(actions), std::vector<std::string>{"save_state"});
+    EXPECT_EQ(ui.collection.lang, "en");
+    EXPECT_EQ(lang(), Lang::English);
+    set_lang(Lang::Spanish);
+}
+
+TEST(BottomBar, DiscsFolderAndCloseOnPlay) {
+    HeadlessGui gui;
+    UiState ui;
+    add_games(ui, 2);
+    EXPECT_EQ(action_names(gui.click(ui, 40, kBarY)), std::vector<std::string>{"pick_discs_folder"});
+
+    const float checkbox_x = 28 + gui.text_width(T("Carpeta de mis discos...")) + 2 * 14 + 10 + 14;
+    EXPECT_EQ(action_names(gui.click(ui, checkbox_x, kBarY)), std::vector<std::string>{"save_state"});
+    EXPECT_TRUE(ui.collection.close_on_play);
 }
 
 // ---------------------------------------------------------------- discs folder hand-over
