@@ -70,6 +70,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
                 Child& child) {
+    return start_child(argv, working_dir, child, ErrorOutput::kIntoPipe);
+}
+
+int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child,
+                ErrorOutput errors) {
     if (argv.empty()) return EINVAL;
     std::vector<std::string> env = child_environment();
     const std::string program = resolve_program(argv[0], env);
@@ -93,7 +98,10 @@ int start_child(const std::vector<std::string>& argv, const std::filesystem::pat
 
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
+    if (errors == ErrorOutput::kIntoPipe)
+        posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, working_dir.c_str());
 

@@ -22,6 +22,14 @@ struct Child {
 // (2 for a missing program or folder, 13 for a program that may not be run).
 int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child);
 
+// Where a child's standard error goes.
+enum class ErrorOutput { kIntoPipe, kDiscarded };
+
+// The same; with kDiscarded only standard output reaches the pipe (for a tool whose answer is its
+// output and whose warnings go to standard error).
+int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child,
+                ErrorOutput errors);
+
 // Blocks for the child's next output; returns the number of bytes stored, 0 once every writer of the
 // pipe (the child and whatever inherited it) is gone or reading failed.
 std::size_t read_child_output(Child& child, char* buffer, std::size_t size);

@@ -1,0 +1,105 @@
+// SDL2 events -> FrameInput. Screens never see SDL types; this file is the only one that reads events.
+#include "launcher/ui/input.h"
+
+#include <array>
+#include <utility>
+
+#include <SDL2/SDL.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include "launcher/ui/capture.h"
+#include "launcher/ui/ui_state.h"
+
+namespace {
+
+struct KeyRow {
+    SDL_Keycode key;
+    NavKey nav;
+};
+constexpr std::array<KeyRow, 10> kKeys = {{
+    {SDLK_LEFT, NavKey::kLeft},
+    {SDLK_RIGHT, NavKey::kRight},
+    {SDLK_UP, NavKey::kUp},
+    {SDLK_DOWN, NavKey::kDown},
+    {SDLK_RETURN, NavKey::kEnter},
+    {SDLK_KP_ENTER, NavKey::kEnter},
+    {SDLK_ESCAPE, NavKey::kEscape},
+    {SDLK_BACKSPACE, NavKey::kBackspace},
+    {SDLK_DELETE, NavKey::kDelete},
+    {SDLK_TAB, NavKey::kTab},
+}};
+
+static_assert(static_cast<int>(PadButton::kDpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+              "PadButton follows SDL's button numbering");
+
+// The event as the running capture takes it, or nothing when it goes on to the interface.
+bool as_capture_event(const SDL_Event& event, int mode, CaptureEvent& out) {
+    const bool key_down = event.type == SDL_KEYDOWN;
+    if (mode == 1) {
+        if (!key_down || event.key.repeat != 0) return false;
+        out.kind = CaptureEvent::Kind::kKey;
+        out.name = SDL_GetKeyName(event.key.keysym.sym);
+        out.escape = event.key.keysym.sym == SDLK_ESCAPE;
+        return true;
+    }
+    if (mode == 2) {
+        if (key_down && event.key.keysym.sym == SDLK_ESCAPE) {
+            out.kind = CaptureEvent::Kind::kKey;
+            out.name = SDL_GetKeyName(SDLK_ESCAPE);
+            out.escape = true;
+            return true;
+        }
+        if (event.type == SDL_CONTROLLERAXISMOTION) {
+            const auto axis = static_cast<SDL_GameControllerAxis>(event.caxis.axis);
+            const char* name = SDL_GameControllerGetStringForAxis(axis);
+            out.kind = CaptureEvent::Kind::kPadAxis;
+            out.name = name != nullptr ? name : "";
+            out.axis = event.caxis.axis;
+            out.value = event.caxis.value;
+            return true;
+        }
+        if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+            const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+            const char* name = SDL_GameControllerGetStringForButton(button);
+            out.kind = CaptureEvent::Kind::kPadButton;
+            out.name = name != nullptr ? name : "";
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FrameInput poll_input(UiState& ui, uint32_t window_id) {
+    FrameInput input;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        input.any = true;
+        if (event.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(event.cdevice.which);
+
+        CaptureEvent capture;
+        if (ui.capture.mode != 0 && as_capture_event(event, ui.capture.mode, capture)) {
+            take_capture_event(ui, capture);
+        } else {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_KEYDOWN) {
+                for (const KeyRow& row : kKeys)
+                    if (row.key == event.key.keysym.sym) input.press(row.nav);
+            } else if (event.type == SDL_CONTROLLERBUTTONDOWN &&
+                       event.cbutton.button < static_cast<uint8_t>(PadButton::kCount)) {
+                input.press(static_cast<PadButton>(event.cbutton.button));
+            }
+        }
+
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+             event.window.windowID == window_id))
+            input.quit = true;
+    }
+    return input;
+}
+
+bool wait_for_input(int timeout_ms) {
+    return SDL_WaitEventTimeout(nullptr, timeout_ms) != 0;
+}

@@ -1,0 +1,16 @@
+// The one adapter from the window system's events to the launcher's per-frame input record.
+#pragma once
+
+#include <cstdint>
+
+#include "launcher/ui/model/frame_input.h"
+
+struct UiState;
+
+// Takes every pending event: opens gamepads as they appear, hands what a running capture takes to it,
+// passes the rest to Dear ImGui, and records the frame's key and pad-button presses and a quit request
+// (an application quit, or a close request of the window `window_id`).
+FrameInput poll_input(UiState& ui, uint32_t window_id);
+
+// Waits up to timeout_ms for the next event without taking it; true when one is pending.
+bool wait_for_input(int timeout_ms);

@@ -1,0 +1,11 @@
+// The install view: progress of the running install, its queue, and what to do when it ends.
+#pragma once
+
+struct UiState;
+struct Frame;
+
+// Whether the view is built; until it is, the library offers no install.
+inline constexpr bool kInstallViewBuilt = false;
+
+// Draws the view for frame.install.
+void draw_install_view(UiState& ui, Frame& frame);

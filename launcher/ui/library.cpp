@@ -1,0 +1,325 @@
+// The header and the library.
+//   header        emblem, title and tagline; language combo, update checkbox, update banner
+//   cards         navigation, one card per game: backdrop of the card, cover, texts, buttons
+//   bottom bar    discs folder, close-on-play, hint or result line
+//   hand-over     the discs folder chooser and what its pick leads to
+//   actions       install, choose the discs folder
+#include "launcher/ui/library.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "launcher/collection/collection.h"
+#include "launcher/collection/disc_folder_scan.h"
+#include "launcher/collection/game_refresh.h"
+#include "launcher/collection/i18n.h"
+#include "launcher/collection/launcher_state.h"
+#include "launcher/install/installer.h"
+#include "launcher/install/update_check.h"
+#include "launcher/platform/file_dialog.h"
+#include "launcher/ui/app.h"
+#include "launcher/ui/frame.h"
+#include "launcher/ui/game_page.h"
+#include "launcher/ui/image.h"
+#include "launcher/ui/install_view.h"
+#include "launcher/ui/model/library_model.h"
+#include "launcher/ui/play.h"
+#include "launcher/ui/theme.h"
+#include "launcher/ui/ui_state.h"
+
+namespace {
+
+ImU32 with_alpha(ImU32 colour, int alpha) {
+    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(alpha) << 24);
+}
+
+void text_coloured(const ImVec4& colour, const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleColor();
+}
+
+// "[OK]" or "[!]", a blank, then the label and the text.
+void status_line(const StatusLine& line) {
+    text_coloured(line.ok ? theme::kOk : theme::kWarn, line.ok ? "[OK]" : "[!]");
+    ImGui::SameLine(0, 0);
+    ImGui::TextUnformatted((" " + line.label + line.text).c_str());
+}
+
+void starts_install(UiState& ui, App& app, int game) {
+    ui.selected_game = game;
+    app.installer.start(ui.collection, game);
+    ui.page_open = false;
+    ui.install_view_open = true;
+}
+
+// ---------------------------------------------------------------- header
+
+void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
+    const float s = g_ui();
+    take_release_check(ui);
+
+    const float combo_x = ImGui::GetWindowWidth() - 28 * s - 230 * s;
+    ImGui::SetCursorPos(ImVec2(combo_x, origin.y));
+    ImGui::SetNextItemWidth(230 * s);
+    const char* items[] = {T("Automático (Windows)"), "Español", "English"};
+    const int shown = lang_item(ui.collection.lang);
+    if (ImGui::BeginCombo("##lang", items[shown])) {
+        for (int item = 0; item < 3; ++item) {
+            if (ImGui::Selectable(items[item], item == shown)) {
+                ui.collection.lang = lang_setting(item);
+                set_lang(lang_from_setting(ui.collection.lang));
+                frame.actions.emplace_back(kSaveStateAction);
+            }
+        }
+        ImGui::EndCombo();
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", T("Idioma"));
+
+    ImGui::SetCursorPos(ImVec2(combo_x, origin.y + 44 * s * 0.9f + 4 * s));
+    if (ImGui::Checkbox(T("Avisar de versiones nuevas"), &ui.collection.check_updates))
+        frame.actions.emplace_back(kSaveStateAction);
+
+    if (ui.has_update && ui.collection.check_updates) {
+        const std::string text = std::string(T("Hay una versión nueva: ")) + ui.update.tag_name;
+        const float text_w = ImGui::CalcTextSize(text.c_str()).x;
+        ImGui::SetCursorPos(ImVec2(combo_x - 24 * s - 130 * s - 10 * s - text_w - 40 * s, origin.y + 6 * s));
+        ImGui::AlignTextToFramePadding();
+        text_coloured(theme::kBrand, text);
+        ImGui::SameLine();
+        if (ImGui::Button(T("Descargar"), ImVec2(130 * s, 0)))
+            frame.actions.emplace_back(kShellOpenAction, -1, 0, ui.update.html_url);
+        ImGui::SameLine();
+        if (ImGui::SmallButton("x")) ui.has_update = false;
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", T("Cerrar"));
+    }
+}
+
+// ---------------------------------------------------------------- cards
+
+void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
+    const float s = g_ui();
+    const GameEntry& game = ui.collection.games[static_cast<std::size_t>(i)];
+    const theme::Palette pal = theme::palette_for(i);
+    const bool selected = ui.selected_game == i;
+    const bool installed = !game.exe.empty();
+    const bool discs_ok = game.discs_ok();
+
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    if (ImGui::BeginChild("card", ImVec2(geo.width, geo.height), false, flags)) {
+        const ImVec2 p0 = ImGui::GetWindowPos();
+        const ImVec2 p1(p0.x + geo.width, p0.y + geo.height);
+        const float c = geo.cover_height;
+        const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+
+        if (selected) {
+            ImDrawList* bg = ImGui::GetBackgroundDrawList();
+            for (int k = 1; k <= 4; ++k) {
+                const float grow = 3 * static_cast<float>(k) * s;
+                bg->AddRect(ImVec2(p0.x - grow, p0.y - grow), ImVec2(p1.x + grow, p1.y + grow),
+                            with_alpha(pal.accent, 60 / k), 8 * s + grow, 0, 3 * s);
+            }
+        }
+        dl->AddRectFilled(p0, p1, theme::kPanelBg, 8 * s);
+
+        const ImVec2 cover_max(p1.x, p0.y + c);
+        const Texture cover = static_cast<std::size_t>(i) < ui.covers.size()
+                                  ? ui.covers[static_cast<std::size_t>(i)]
+                                  : Texture{};
+        if (cover.id != 0) {
+            const int grey = cover_grey(selected, hovered);
+            dl->PushClipRect(p0, cover_max, true);
+            draw_cover(dl, cover, p0, cover_max, IM_COL32(grey, grey, grey, 255));
+            dl->PopClipRect();
+        } else {
+            dl->AddRectFilledMultiColor(p0, cover_max, pal.top, pal.top, pal.bottom, pal.bottom);
+        }
+        const ImU32 clear = IM_COL32(10, 13, 13, 0);
+        const ImU32 dark = IM_COL32(10, 13, 13, 245);
+        dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + c * 0.45f), cover_max, clear, clear, dark, dark);
+        dl->AddLine(ImVec2(p0.x, p0.y + c), cover_max, with_alpha(pal.accent, 142), 2 * s);
+
+        if (selected)
+            dl->AddRect(p0, p1, pal.accent, 8 * s, 0, 2.5f * s);
+        else
+            dl->AddRect(p0, p1, hovered ? IM_COL32(90, 100, 100, 255) : IM_COL32(44, 50, 50, 255), 8 * s, 0,
+                        1.0f);
+
+        if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ui.selected_game = i;
+
+        ImGui::SetCursorPos(ImVec2(18 * s, c - 62 * s));
+        ImGui::PushFont(theme::fonts().title);
+        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent), game.title);
+        ImGui::PopFont();
+        ImGui::SetCursorPosX(18 * s);
+        text_coloured(theme::kTextMeta, meta_line(game));
+
+        ImGui::SetCursorPos(ImVec2(18 * s, c + 14 * s));
+        status_line(install_status(game));
+        const int m = static_cast<int>(game.disc_status.size());
+        for (int k = 1; k <= m; ++k) {
+            ImGui::SetCursorPosX(18 * s);
+            status_line(disc_line(game.disc_status[static_cast<std::size_t>(k - 1)], k, m));
+        }
+        ImGui::SetCursorPosX(18 * s);
+        ImGui::TextDisabled("%s", play_time_text(game.last_played, game.play_seconds).c_str());
+
+        const float b = geo.width - 2 * 18 * s;
+        ImGui::SetCursorPos(ImVec2(18 * s, geo.height - 18 * s - 2 * 44 * s - 10 * s));
+        // a button whose screen is not built yet is not drawn at all
+        if (installed ? kPlayBuilt : kInstallViewBuilt) {
+            ImGui::BeginDisabled(!discs_ok);
+            ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
+            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
+            const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(b, 44 * s));
+            ImGui::PopStyleColor(2);
+            ImGui::EndDisabled();
+            const bool key = frame.nav_allowed && selected && discs_ok &&
+                             (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(PadButton::kA));
+            if (clicked || key) frame.actions.emplace_back(installed ? kPlayAction : kInstallAction, i);
+        } else {
+            ImGui::Dummy(ImVec2(b, 44 * s));
+        }
+        if (kGamePageBuilt) {
+            const float half = (b - 10 * s) / 2;
+            ImGui::SetCursorPosX(18 * s);
+            ImGui::BeginDisabled(!installed);
+            if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
+                frame.actions.emplace_back(kOpenGamePageAction, i, 0);
+            ImGui::SameLine(0, 10 * s);
+            if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
+                frame.actions.emplace_back(kOpenGamePageAction, i, 6);
+            ImGui::EndDisabled();
+            if (frame.nav_allowed && selected && installed && frame.input.pressed(PadButton::kY))
+                frame.actions.emplace_back(kOpenGamePageAction, i, 0);
+        }
+    }
+    ImGui::EndChild();
+}
+
+// ---------------------------------------------------------------- bottom bar
+
+void draw_bottom_bar(UiState& ui, Frame& frame) {
+    const float s = g_ui();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4 * s);
+    const bool needs = needs_discs(ui.collection.games);
+    if (needs) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.35f, 0.22f, 0.10f, 1.0f));
+    if (ImGui::Button(T("Carpeta de mis discos..."))) frame.actions.emplace_back(kPickDiscsFolderAction);
+    if (needs) ImGui::PopStyleColor();
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s",
+                          T("Elige la carpeta donde tienes tus .cue/.bin: el launcher reconoce cada disco "
+                            "por su serial."));
+    ImGui::SameLine();
+    if (ImGui::Checkbox(T("Cerrar el launcher al abrir un juego"), &ui.collection.close_on_play))
+        frame.actions.emplace_back(kSaveStateAction);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    if (!ui.play_message.empty())
+        text_coloured(theme::kTextMeta, ui.play_message);
+    else if (needs)
+        text_coloured(theme::kWarn, T("Elige la carpeta donde tienes tus discos para empezar."));
+    else
+        ImGui::TextDisabled("%s", T("Flechas o clic: elegir · Enter / A: jugar · Y: configurar"));
+}
+
+}  // namespace
+
+void draw_header(UiState& ui, Frame& frame) {
+    const float s = g_ui();
+    const ImVec2 origin = ImGui::GetCursorPos();
+    float title_x = origin.x;
+    if (ui.emblem_texture.id != 0) {
+        ImGui::Image(texture_id(ui.emblem_texture), ImVec2(64 * s, 64 * s));
+        title_x += 64 * s + 16 * s;
+    }
+    ImGui::SetCursorPos(ImVec2(title_x, origin.y - 2 * s));
+    ImGui::PushFont(theme::fonts().header);
+    text_coloured(theme::kTextTitle, "VEXMOOR");
+    ImGui::PopFont();
+    ImGui::SetCursorPosX(title_x);
+    text_coloured(theme::kBrand, T("A S H C R O W N     ·     VM1 · VM2 · VM3 nativos para PC · mouse 1:1"));
+
+    // the open game page puts its back button at the header's right end instead
+    if (!ui.page_open && ui.collection_loaded) draw_header_controls(ui, frame, origin);
+}
+
+bool take_release_check(UiState& ui) {
+    if (ui.has_update || ui.page_open || !ui.collection_loaded || !poll_update(ui.update)) return false;
+    ui.has_update = true;
+    return true;
+}
+
+void draw_library(UiState& ui, Frame& frame) {
+    const int n = static_cast<int>(ui.collection.games.size());
+    if (frame.nav_allowed && n > 0) {
+        const bool left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(PadButton::kDpadLeft);
+        const bool right = frame.input.pressed(NavKey::kRight) || frame.input.pressed(PadButton::kDpadRight);
+        ui.selected_game = step_selection(ui.selected_game, n, left, right);
+    }
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const CardGeometry geo = card_geometry(avail.x, avail.y, n, g_ui());
+    if (n > 0 && geo.width > 0 && geo.height > 0) {
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) ImGui::SameLine(0, 18 * g_ui());
+            ImGui::PushID(i);
+            draw_card(ui, frame, i, geo);
+            ImGui::PopID();
+        }
+    }
+    draw_bottom_bar(ui, frame);
+}
+
+// ---------------------------------------------------------------- hand-over
+
+void on_folder_picked(UiState& ui, const std::string& folder) {
+    if (folder.empty()) return;
+    std::lock_guard lock(ui.folder_mutex);
+    ui.folder_pick = folder;
+}
+
+void take_folder_pick(UiState& ui, App& app) {
+    std::string folder;
+    {
+        std::lock_guard lock(ui.folder_mutex);
+        folder.swap(ui.folder_pick);
+    }
+    if (folder.empty() || !ui.collection_loaded) return;
+    // the chooser hands over bytes from outside; a name that is not UTF-8 cannot be a folder of ours
+    const std::optional<std::filesystem::path> path = try_utf8_to_path(folder);
+    if (!path) return;
+    const int n = assign_discs_from_folder(ui.collection, *path);
+    save_state(ui.state_path, ui.collection);
+    ui.toast = {discs_toast(n), kToastSeconds};
+    if (ui.install_view_open) return;
+    for (GameEntry& game : ui.collection.games) refresh_game(ui.collection, game);
+    ui.install_queue = install_queue_for(ui.collection.games);
+    ui.install_total = static_cast<int>(ui.install_queue.size());
+    if (!ui.install_queue.empty() && kInstallViewBuilt) {
+        const int first = ui.install_queue.front();
+        ui.install_queue.erase(ui.install_queue.begin());
+        starts_install(ui, app, first);
+    }
+}
+
+// ---------------------------------------------------------------- actions
+
+const ActionKind kInstallAction = {"install", [](UiState& ui, App& app, const Action& action) {
+                                       ui.install_total = 1;
+                                       ui.install_queue.clear();
+                                       starts_install(ui, app, action.game);
+                                   }};
+
+const ActionKind kPickDiscsFolderAction = {
+    "pick_discs_folder", [](UiState& ui, App& app, const Action&) {
+        if (app.dialog == nullptr) return;
+        platform::DialogRequest request;
+        request.folder = true;
+        request.start_dir = ui.collection.discs_dir;
+        app.dialog->show(request, [&ui](const std::string& folder) { on_folder_picked(ui, folder); });
+    }};

@@ -1,0 +1,86 @@
+// One iteration per shown frame. Pacing: vsync when the display gives it, otherwise a sleep to about 60
+// frames a second. When nothing moves (no recent input, no fade or toast, no install running) the loop
+// waits for the next event instead of drawing the same frame again, looking every 100 ms for the release
+// check's result and a dialog's pick.
+#include "launcher/ui/loop.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <imgui.h>
+
+#include "launcher/install/installer.h"
+#include "launcher/ui/action.h"
+#include "launcher/ui/app.h"
+#include "launcher/ui/frame.h"
+#include "launcher/ui/gui_setup.h"
+#include "launcher/ui/image.h"
+#include "launcher/ui/input.h"
+#include "launcher/ui/library.h"
+#include "launcher/ui/saves.h"
+#include "launcher/ui/ui_state.h"
+#include "launcher/ui/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+constexpr int kIdleWaitMs = 100;
+// Frames drawn after the last event before the loop may wait: hover and focus settle in that time.
+constexpr int kSettleFrames = 3;
+
+// Whether a dialog's pick or the release check's result waits to be shown.
+bool results_arrived(UiState& ui) {
+    if (take_release_check(ui)) return true;
+    {
+        std::lock_guard lock(ui.folder_mutex);
+        if (!ui.folder_pick.empty()) return true;
+    }
+    std::lock_guard lock(ui.import_mutex);
+    return !ui.import_pick.empty();
+}
+
+}  // namespace
+
+void run_loop(UiState& ui, App& app, Window& window) {
+    const uint32_t id = window_id(window);
+    int quiet_frames = 0;
+    bool idle = false;
+    Clock::time_point frame_start = Clock::now();
+    while (ui.running) {
+        // an idle window is drawn again only for an event or for a result that arrived meanwhile
+        if (idle && !wait_for_input(kIdleWaitMs) && !results_arrived(ui)) continue;
+        const FrameInput input = poll_input(ui, id);
+        if (input.quit) ui.running = false;
+        if (!ui.running) break;
+        if (window_minimized(window)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            continue;
+        }
+        frame_start = Clock::now();
+        if (ui.input_cooldown > 0) --ui.input_cooldown;
+        take_import_pick(ui);
+        take_folder_pick(ui, app);
+
+        begin_gui_frame();
+        const Installer::State install = app.installer.snapshot();
+        std::vector<Action> actions;
+        Frame frame{input, install, ImGui::GetIO().DeltaTime, false, actions};
+        draw_frame(ui, frame);
+        apply_actions(ui, app, actions);
+        end_gui_frame(window);
+
+        for (Texture& texture : ui.retired_textures) release_texture(texture);
+        ui.retired_textures.clear();
+
+        quiet_frames = input.any ? 0 : quiet_frames + 1;
+        idle = quiet_frames >= kSettleFrames && !animations_running(ui) && !install.running;
+        if (!window.vsync) {
+            const Clock::time_point next = frame_start + kFramePeriod;
+            if (Clock::now() < next) std::this_thread::sleep_until(next);
+        }
+    }
+}

@@ -1,0 +1,117 @@
+// The library's pure rules.
+#include "launcher/ui/model/library_model.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "launcher/collection/collection.h"
+#include "launcher/collection/i18n.h"
+#include "launcher/ui/model/picture.h"
+
+int first_selected_game(std::span<const GameEntry> games) {
+    int best = 0;
+    int64_t best_time = 0;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        if (games[i].last_played > best_time) {
+            best_time = games[i].last_played;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+bool nav_allowed(int input_cooldown, int capture_mode, bool text_input, bool popup_open) {
+    return input_cooldown == 0 && capture_mode == 0 && !text_input && !popup_open;
+}
+
+int step_selection(int selected, int n, bool left, bool right) {
+    if (n <= 0) return selected;
+    if (left) selected = (selected - 1 + n) % n;
+    if (right) selected = (selected + 1) % n;
+    return selected;
+}
+
+StatusLine install_status(const GameEntry& game) {
+    if (game.exe.empty()) return {false, "", T("No instalado")};
+    if (game.build_dir.filename() == "build-release") return {true, "", T("Listo para jugar")};
+    return {true, "", T("Listo (build de diagnóstico)")};
+}
+
+StatusLine disc_line(const DiscStatus& disc, int k, int m) {
+    StatusLine line;
+    line.label = m == 1 ? std::string(T("Disco: ")) : std::string(T("Disco ")) + std::to_string(k) + ": ";
+    const bool same = disc.serial == disc.expected;
+    line.ok = disc.ok && same;
+    if (disc.ok && same) {
+        line.text = disc.serial;
+    } else if (disc.ok) {
+        line.text = std::string(T("serial ")) + disc.serial + T(" (esperado ") + disc.expected + ")";
+    } else {
+        line.text = disc.message.empty() ? std::string(T("no verificado")) : disc.message;
+    }
+    return line;
+}
+
+std::string meta_line(const GameEntry& game) {
+    std::string line = std::to_string(game.year) + " · " + game.region;
+    if (!game.revision.empty()) line += " " + game.revision;
+    if (game.discs.size() > 1) line += " · " + std::to_string(game.discs.size()) + T(" discos");
+    return line;
+}
+
+std::string play_time_text(int64_t last_played, int64_t play_seconds) {
+    std::string first = last_played < 1 ? std::string(T("Nunca jugado"))
+                                        : date_text(last_played, T("Último: %d-%m-%Y %H:%M"));
+    std::string second;
+    if (play_seconds > 0 && play_seconds < 60) {
+        second = T("Jugado: menos de 1 min");
+    } else if (play_seconds >= 60) {
+        const int64_t hours = play_seconds / 3600;
+        const int64_t minutes = (play_seconds % 3600) / 60;
+        second = T("Jugado: ");
+        if (hours > 0) second += std::to_string(hours) + " h ";
+        second += std::to_string(minutes) + T(" min");
+    }
+    return second.empty() ? first : first + " · " + second;
+}
+
+CardGeometry card_geometry(float w, float h, int n, float ui) {
+    CardGeometry card;
+    if (n <= 0) return card;
+    card.width = (w - static_cast<float>(n - 1) * 18 * ui) / static_cast<float>(n);
+    card.height = h - 84 * ui;
+    card.cover_height = std::min(card.width * 9 / 16, card.height * 0.48f);
+    return card;
+}
+
+int cover_grey(bool selected, bool hovered) {
+    return selected ? 255 : hovered ? 215 : 150;
+}
+
+bool needs_discs(std::span<const GameEntry> games) {
+    return std::any_of(games.begin(), games.end(), [](const GameEntry& g) { return !g.discs_ok(); });
+}
+
+std::string discs_toast(int n) {
+    if (n < 1) return T("No encontré discos de Vexmoor en esa carpeta");
+    return std::string(T("Encontré ")) + std::to_string(n) + T(" disco(s) de la colección");
+}
+
+std::vector<int> install_queue_for(std::span<const GameEntry> games) {
+    std::vector<int> queue;
+    for (std::size_t i = 0; i < games.size(); ++i)
+        if (games[i].discs_ok() && games[i].exe.empty()) queue.push_back(static_cast<int>(i));
+    return queue;
+}
+
+int lang_item(const std::string& lang) {
+    if (lang == "es") return 1;
+    if (lang == "en") return 2;
+    return 0;
+}
+
+const char* lang_setting(int item) {
+    if (item == 1) return "es";
+    if (item == 2) return "en";
+    return "auto";
+}

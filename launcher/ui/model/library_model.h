@@ -1,0 +1,66 @@
+// Pure rules of the library and the frame around it: the start-up selection, when navigation keys act,
+// the texts of a game card, its geometry, and what a discs-folder pick leads to.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct DiscStatus;
+struct GameEntry;
+
+// The game played last (largest last_played above 0, the earlier one on ties); 0 when none was played.
+int first_selected_game(std::span<const GameEntry> games);
+
+// Whether keys and pad buttons may navigate this frame.
+bool nav_allowed(int input_cooldown, int capture_mode, bool text_input, bool popup_open);
+
+// The selection after Left and/or Right among n games (both may come in one frame); wraps around.
+int step_selection(int selected, int n, bool left, bool right);
+
+// A status line of a card: its marker ("[OK]" when ok, else "[!]") and its text.
+struct StatusLine {
+    bool ok = false;
+    std::string label;  // "Disco: " or "Disco 2: " for a disc line, "" otherwise
+    std::string text;
+};
+
+// "Listo para jugar", "Listo (build de diagnóstico)" or "No instalado".
+StatusLine install_status(const GameEntry& game);
+
+// The line of disc k (1-based) of m discs.
+StatusLine disc_line(const DiscStatus& disc, int k, int m);
+
+// "2001 · NTSC-U v1.1 · 2 discos": year, region, revision when set, disc count when above one.
+std::string meta_line(const GameEntry& game);
+
+// "Último: 05-03-2026 21:40 · Jugado: 1 h 2 min" (local time), or "Nunca jugado"; the played part only
+// when something was played.
+std::string play_time_text(int64_t last_played, int64_t play_seconds);
+
+// The cards' layout in design pixels times the scale `ui`.
+struct CardGeometry {
+    float width = 0;
+    float height = 0;
+    float cover_height = 0;
+};
+
+// n cards side by side, 18·ui apart, in the available w x h; the cover is 16:9 and at most 48 % high.
+CardGeometry card_geometry(float w, float h, int n, float ui);
+
+// The grey of a cover's tint: bright when selected, a little when hovered, dim otherwise.
+int cover_grey(bool selected, bool hovered);
+
+// True when some game lacks a verified disc.
+bool needs_discs(std::span<const GameEntry> games);
+
+// The notice after a discs-folder scan that assigned n discs.
+std::string discs_toast(int n);
+
+// Games to install after a discs-folder pick, in collection order: discs verified, not installed.
+std::vector<int> install_queue_for(std::span<const GameEntry> games);
+
+// The language combo: its shown item for a setting ("es" 1, "en" 2, else 0) and the setting of an item.
+int lang_item(const std::string& lang);
+const char* lang_setting(int item);

@@ -1,0 +1,63 @@
+// PNG decoding through stb_image, the cover crop and local date texts.
+#include "launcher/ui/model/picture.h"
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#include <stb_image.h>
+
+#include "launcher/platform/local_time.h"
+
+bool decode_png(std::span<const uint8_t> bytes, Image& image) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* data =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    if (data == nullptr) return false;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    image.pixels.assign(data, data + size);
+    image.width = width;
+    image.height = height;
+    stbi_image_free(data);
+    return true;
+}
+
+bool load_png(const std::filesystem::path& path, Image& image) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return false;
+    return decode_png(bytes, image);
+}
+
+CoverUv cover_uv(float rect_w, float rect_h, float tex_w, float tex_h) {
+    CoverUv uv;
+    if (rect_w <= 0 || rect_h <= 0 || tex_w <= 0 || tex_h <= 0) return uv;
+    const float r = rect_w / rect_h;
+    const float t = tex_w / tex_h;
+    if (t > r) {
+        uv.u0 = (1 - r / t) * 0.5f;
+        uv.u1 = uv.u0 + r / t;
+    } else {
+        uv.v0 = (1 - t / r) * 0.5f;
+        uv.v1 = uv.v0 + t / r;
+    }
+    return uv;
+}
+
+std::string date_text(int64_t time, const char* format) {
+    const std::optional<std::tm> local = platform::local_time(time);
+    if (!local) return "";
+    char buffer[64];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, format, &*local);
+    return std::string(buffer, n);
+}

@@ -1,0 +1,51 @@
+// A Dear ImGui context without a window: draws one frame of a screen function so that tests can check
+// what it records and that its Begin/End and Push/Pop pairs balance (Dear ImGui's asserts end the test
+// program otherwise).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "launcher/install/installer.h"
+#include "launcher/ui/action.h"
+#include "launcher/ui/model/frame_input.h"
+
+struct UiState;
+struct Frame;
+
+class HeadlessGui {
+public:
+    // A context with the launcher's style and the built-in font, display 1180 x 700, 60 frames a second.
+    HeadlessGui();
+    ~HeadlessGui();
+    HeadlessGui(const HeadlessGui&) = delete;
+    HeadlessGui& operator=(const HeadlessGui&) = delete;
+
+    // Runs draw between NewFrame and Render.
+    void frame(const std::function<void()>& draw);
+
+    // One whole launcher frame (backdrop, root window, header, screen, toast) with this input; the
+    // recorded actions are returned, not applied.
+    std::vector<Action> draw_frame(UiState& ui, const FrameInput& input = {},
+                                   const Installer::State& install = {});
+
+    // One frame in which only `screen` draws, inside a root window like the launcher's.
+    std::vector<Action> draw_screen(UiState& ui, void (*screen)(UiState&, Frame&),
+                                    const FrameInput& input = {}, const Installer::State& install = {},
+                                    bool nav_allowed = true);
+
+    // Mouse position and left button for the next frames, in display pixels.
+    void mouse(float x, float y, bool down);
+
+    // A left click at x, y over three whole frames (hover, press, release); the actions they recorded.
+    std::vector<Action> click(UiState& ui, float x, float y);
+
+    // The size of a text in the font the frames use.
+    float text_width(const std::string& text);
+};
+
+// Fills ui with a loaded collection of n games, each with one verified disc, no covers.
+void add_games(UiState& ui, int n);
+
+// The names of the recorded actions' kinds, in order.
+std::vector<std::string> action_names(const std::vector<Action>& actions);
