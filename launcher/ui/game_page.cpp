@@ -70,7 +70,8 @@ void draw_side_cover(const UiState& ui, float width) {
     const ImVec2 p0 = ImGui::GetWindowPos();
     const ImVec2 p1(p0.x + width, p0.y + height);
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->PushClipRect(p0, p1, true);
+    // the panel's own clip rectangle stops short of its edges by half the padding; the cover fills them
+    dl->PushClipRect(p0, p1, false);
     draw_cover(dl, cover, p0, p1, IM_COL32(255, 255, 255, 255));
     dl->PopClipRect();
     const ImU32 clear = IM_COL32(16, 20, 20, 0);
@@ -219,7 +220,7 @@ void draw_game_page(UiState& ui, Frame& frame) {
 
 void draw_page_back_button(UiState& ui, Frame& frame, float header_top_y) {
     const float s = g_ui();
-    const float x = ImGui::GetWindowWidth() - ImGui::GetStyle().WindowPadding.x - 200 * s;
+    const float x = ImGui::GetWindowContentRegionMax().x - 200 * s;
     // vertically centred on the 64·ui header
     ImGui::SetCursorPos(ImVec2(x, header_top_y + (64 * s - 44 * s) / 2));
     if (ImGui::Button(T("<  Biblioteca"), ImVec2(200 * s, 44 * s)))
