@@ -52,7 +52,7 @@ void status_line(const StatusLine& line) {
 void starts_install(UiState& ui, App& app, int game) {
     ui.selected_game = game;
     app.installer.start(ui.collection, game);
-    ui.page_open = false;
+    leave_game_page(ui);  // a pick may arrive while the page is open: no capture may outlive it
     ui.install_view_open = true;
 }
 
