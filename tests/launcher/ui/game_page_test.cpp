@@ -28,23 +28,11 @@ using test_support::write_file;
 
 // Three installed games with verified discs; the page of the second one is open.
 void open_page(UiState& ui, int section = 0) {
-    ui.collection_loaded = true;
-    for (int i = 0; i < 3; ++i) {
-        GameEntry game;
-        game.id = "vm" + std::to_string(i + 1);
-        game.title = "Game %s%n " + std::to_string(i);  // outside text, never a format
-        game.region = "NTSC-U";
-        game.year = 1998 + i;
+    add_games(ui, 3);
+    for (GameEntry& game : ui.collection.games) {
+        game.title = "Game %s%n " + game.id;  // outside text, never a format
         game.exe = "/games/" + game.id + "/build-release/vexmoor";
-        game.discs = {"S" + std::to_string(i)};
-        DiscStatus disc;
-        disc.expected = disc.serial = game.discs[0];
-        disc.ok = true;
-        game.disc_status = {disc};
-        ui.collection.games.push_back(game);
     }
-    ui.covers.assign(3, Texture{});
-    ui.backdrop_alpha.assign(3, 0.0f);
     ui.selected_game = 1;
     ui.page_open = true;
     ui.page_section = section;
