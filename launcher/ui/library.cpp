@@ -52,7 +52,7 @@ void status_line(const StatusLine& line) {
 void starts_install(UiState& ui, App& app, int game) {
     ui.selected_game = game;
     app.installer.start(ui.collection, game);
-    ui.page_open = false;
+    leave_game_page(ui);  // a pick may arrive while the page is open: no capture may outlive it
     ui.install_view_open = true;
 }
 
@@ -247,6 +247,7 @@ void draw_header(UiState& ui, Frame& frame) {
 
     // the open game page puts its back button at the header's right end instead
     if (!ui.page_open && ui.collection_loaded) draw_header_controls(ui, frame, origin);
+    if (ui.page_open && ui.collection_loaded) draw_page_back_button(ui, frame, origin.y);
 }
 
 bool take_release_check(UiState& ui) {

@@ -12,3 +12,5 @@ void take_import_pick(UiState& ui) {
         pick.swap(ui.import_pick);
     }
 }
+
+void draw_saves_section(UiState&, Frame&) {}

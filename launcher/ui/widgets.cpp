@@ -1,0 +1,132 @@
+// Row widgets: label at the left, the control at a fixed column, an optional help line below it. Each
+// control's id is pushed under its label so the short control ids ("##c", "##s") never collide.
+#include "launcher/ui/widgets.h"
+
+#include "launcher/collection/collection.h"
+#include "launcher/collection/i18n.h"
+#include "launcher/ui/model/save_shared.h"
+#include "launcher/ui/theme.h"
+#include "launcher/ui/ui_state.h"
+
+namespace {
+
+constexpr float kControlColumn = 260.0f;
+constexpr float kControlWidth = 340.0f;
+constexpr float kHelpExtra = 120.0f;
+
+// Label, then the cursor at the control column of the same line with the control's width set.
+void begin_row(const char* label) {
+    const float row_x = ImGui::GetCursorPosX();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(row_x + kControlColumn * g_ui());
+    ImGui::SetNextItemWidth(kControlWidth * g_ui());
+}
+
+// The help line below the control, wrapped at the control's width plus a margin.
+void help_line(const char* help, float row_x) {
+    if (help == nullptr || help[0] == '\0') return;
+    const float column = row_x + kControlColumn * g_ui();
+    ImGui::SetCursorPosX(column);
+    ImGui::PushTextWrapPos(column + (kControlWidth + kHelpExtra) * g_ui());
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextUnformatted(help);
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+}
+
+}  // namespace
+
+void row_label(const char* label) {
+    begin_row(label);
+}
+
+bool set_check(const char* label, const char* help, bool* value) {
+    const float row_x = ImGui::GetCursorPosX();
+    ImGui::PushID(label);
+    begin_row(label);
+    const bool changed = ImGui::Checkbox(*value ? T("Activado##k") : T("Desactivado##k"), value);
+    help_line(help, row_x);
+    ImGui::PopID();
+    return changed;
+}
+
+bool set_combo(const char* label, const char* help, int* index, const char* const items[], int count) {
+    const float row_x = ImGui::GetCursorPosX();
+    ImGui::PushID(label);
+    begin_row(label);
+    const int before = *index;
+    // an out-of-range value from a file shows as an empty combo and is never written back by itself
+    ImGui::Combo("##c", index, items, count);
+    const bool changed = *index != before;
+    help_line(help, row_x);
+    ImGui::PopID();
+    return changed;
+}
+
+bool set_slider_int(const char* label, const char* help, int* value, int min, int max, const char* format) {
+    const float row_x = ImGui::GetCursorPosX();
+    ImGui::PushID(label);
+    begin_row(label);
+    ImGui::SliderInt("##s", value, min, max, format, ImGuiSliderFlags_AlwaysClamp);
+    const bool changed = ImGui::IsItemDeactivatedAfterEdit();
+    help_line(help, row_x);
+    ImGui::PopID();
+    return changed;
+}
+
+bool set_slider_float(const char* label, const char* help, float* value, float min, float max) {
+    const float row_x = ImGui::GetCursorPosX();
+    ImGui::PushID(label);
+    begin_row(label);
+    ImGui::SliderFloat("##s", value, min, max, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    const bool changed = ImGui::IsItemDeactivatedAfterEdit();
+    help_line(help, row_x);
+    ImGui::PopID();
+    return changed;
+}
+
+void section_heading(ImFont* font, const char* text, ImU32 colour) {
+    if (font != nullptr) ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+    if (font != nullptr) ImGui::PopFont();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), IM_COL32(44, 50, 50, 255), 1.0f);
+    ImGui::Dummy(ImVec2(0, 8.0f * g_ui()));
+}
+
+void group_heading(const char* text) {
+    ImGui::Dummy(ImVec2(0, 4.0f * g_ui()));
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+    ImGui::Spacing();
+}
+
+void disabled_text_wrapped(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text);
+    ImGui::PopStyleColor();
+}
+
+void show_save_result(UiState& ui, bool ok, const std::string& error) {
+    ui.toast.text = ok ? T("Guardado · se aplica la próxima vez que abras el juego") : error;
+    ui.toast.seconds = kToastSeconds;
+}
+
+void save_shared(UiState& ui, std::size_t flag,
+                 const std::function<bool(const GameEntry&, std::string&)>& writer) {
+    save_shared(ui, flag, writer, {});
+}
+
+void save_shared(UiState& ui, std::size_t flag,
+                 const std::function<bool(const GameEntry&, std::string&)>& writer,
+                 const std::function<bool(const GameEntry&)>& also) {
+    const bool shared = flag < ui.collection.share.size() && ui.collection.share[flag];
+    const SaveOutcome out = save_to_games(ui.collection, ui.selected_game, shared, writer, also);
+    show_save_result(ui, out.ok, out.error);
+}

@@ -1,0 +1,42 @@
+// The row widgets every settings section is built from, the section and group headings, and the toast
+// that reports a settings write.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct GameEntry;
+struct UiState;
+
+// The label on the left; the cursor then stands at the control's column with the control's width.
+void row_label(const char* label);
+// A checkbox whose text says on or off; true in the frame it was toggled.
+bool set_check(const char* label, const char* help, bool* value);
+// A combo box over `items`; true in the frame a different item was chosen.
+bool set_combo(const char* label, const char* help, int* index, const char* const items[], int count);
+// Sliders clamp to min..max (typed values too) and report a change only when the edit ends.
+bool set_slider_int(const char* label, const char* help, int* value, int min, int max, const char* format);
+bool set_slider_float(const char* label, const char* help, float* value, float min, float max);
+
+// A heading in `font` and `colour` over a one-pixel rule.
+void section_heading(ImFont* font, const char* text, ImU32 colour);
+// A smaller heading inside a section.
+void group_heading(const char* text);
+
+// Text in the style's disabled colour, wrapped at the window's edge.
+void disabled_text_wrapped(const char* text);
+
+// The toast after a settings write: the saved notice, or the error text.
+void show_save_result(UiState& ui, bool ok, const std::string& error);
+
+// The one way a section writes its settings part: the open game (ui.selected_game), then the other
+// installed games when Collection::share[flag] is on; the toast reports the outcome.
+void save_shared(UiState& ui, std::size_t flag,
+                 const std::function<bool(const GameEntry&, std::string&)>& writer);
+// The mouse section's variant: another game is written only when `also` accepts it.
+void save_shared(UiState& ui, std::size_t flag,
+                 const std::function<bool(const GameEntry&, std::string&)>& writer,
+                 const std::function<bool(const GameEntry&)>& also);
