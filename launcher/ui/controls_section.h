@@ -7,5 +7,6 @@ struct Frame;
 // Whether the section is built; until it is, the game page does not offer it.
 inline constexpr bool kControlsSectionBuilt = true;
 
-// The section: its heading and share toggle, the picture, the bindings table and the restore button.
+// The section below the page's heading: the share toggle, the picture, the bindings table and the
+// restore button.
 void draw_controls_section(UiState& ui, Frame& frame);

@@ -1,7 +1,7 @@
 // The controls section.
-//   body      heading, share toggle, help lines, the picture
+//   body      help lines, the picture, the restore button
 //   table     one row per pad button: action, PS1 label, key and pad buttons that start a capture
-//   actions   the bindings write, the share toggle
+//   actions   the bindings write
 #include "launcher/ui/controls_table.h"
 
 #include <string>
@@ -10,7 +10,6 @@
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
-#include "launcher/collection/launcher_state.h"
 #include "launcher/settings/key_maps.h"
 #include "launcher/ui/controls_map.h"
 #include "launcher/ui/model/bindings.h"
@@ -115,16 +114,6 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
 
 // ---------------------------------------------------------------- body
 
-void share_toggle(UiState& ui, std::vector<Action>& actions) {
-    bool shared = ui.collection.share[kShareControls];
-    if (set_check(
-            T("Igual en los 3 juegos"),
-            T("Si está activado, lo que cambies aquí se guarda en los tres juegos. Desactívalo para que "
-              "este juego tenga lo suyo."),
-            &shared))
-        actions.emplace_back(kShareControlsAction, ui.selected_game, shared ? 1 : 0);
-}
-
 void disabled_wrapped(const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", text);
@@ -135,9 +124,6 @@ void disabled_wrapped(const char* text) {
 
 void draw_controls_body(UiState& ui, std::vector<Action>& actions) {
     const theme::Palette palette = theme::palette_for(ui.selected_game);
-    section_heading(theme::fonts().title, T("Controles"), palette.accent);
-    share_toggle(ui, actions);
-
     disabled_wrapped(
         T("Así se juega con teclado y mouse. Clic en una tecla del esquema (o en la tabla) y aprieta "
           "la tecla nueva. Esc cancela; Retroceso la deja libre."));
@@ -175,10 +161,3 @@ void save_controls_shared(UiState& ui) {
 
 const ActionKind kSaveControlsAction = {"save_controls",
                                         [](UiState& ui, App&, const Action&) { save_controls_shared(ui); }};
-
-const ActionKind kShareControlsAction = {"share_controls", [](UiState& ui, App&, const Action& action) {
-                                             ui.collection.share[kShareControls] = action.value != 0;
-                                             if (ui.collection_loaded)
-                                                 save_state(ui.state_path, ui.collection);
-                                             if (action.value != 0) save_controls_shared(ui);
-                                         }};

@@ -1,5 +1,5 @@
-// The controls section's body: heading and share toggle, the picture, the bindings table and the
-// restore button; and the one write of the bindings that the capture and the buttons share.
+// The controls section's body below its share toggle: the picture, the bindings table and the restore
+// button; and the one write of the bindings that the capture and the buttons share.
 #pragma once
 
 #include <vector>
@@ -17,5 +17,3 @@ void save_controls_shared(UiState& ui);
 
 // Writes the bindings as save_controls_shared does.
 extern const ActionKind kSaveControlsAction;
-// Sets the controls share flag to action.value, writes the state file and, when now on, the bindings.
-extern const ActionKind kShareControlsAction;

@@ -168,8 +168,12 @@ TEST(ControlsSection, RestoreAndShareRecordTheirWrites) {
     EXPECT_EQ(ui.capture.mode, 0);
 
     ASSERT_TRUE(click_down_column(gui, ui, pad + 275, actions, [&] { return !actions.empty(); }));
-    ASSERT_EQ(action_names(actions), std::vector<std::string>{"share_controls"});
-    EXPECT_EQ(actions[0].value, 0);  // the flag starts on: the click turns it off
+    // the flag starts on: the click turns it off and writes only the state file
+    EXPECT_EQ(action_names(actions), std::vector<std::string>{"save_state"});
+    EXPECT_FALSE(ui.collection.share[kShareControls]);
+    ASSERT_TRUE(click_down_column(gui, ui, pad + 275, actions, [&] { return !actions.empty(); }));
+    EXPECT_EQ(action_names(actions), (std::vector<std::string>{"save_state", "save_controls"}));
+    EXPECT_TRUE(ui.collection.share[kShareControls]);
 }
 
 TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
