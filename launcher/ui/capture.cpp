@@ -1,10 +1,28 @@
-// The binding capture (built with the controls section).
+// The binding capture: the event a running capture took becomes the row's new binding, written at once.
 #include "launcher/ui/capture.h"
 
+#include "launcher/ui/controls_table.h"
+#include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/ui_state.h"
 
+namespace {
+
+// Frames in which keys and pad buttons do not navigate after a capture ends.
+constexpr int kCaptureCooldown = 6;
+
+}  // namespace
+
 void take_capture_event(UiState& ui, const CaptureEvent& event) {
-    (void)event;
+    const CaptureOutcome outcome = filter_capture(ui.capture.mode, event);
+    if (outcome.kind == CaptureOutcome::Kind::kWait) return;
+    if (outcome.kind == CaptureOutcome::Kind::kBind) {
+        ControlSettings& controls = ui.page_settings.controls;
+        std::vector<std::string>& list = ui.capture.mode == 1 ? controls.keys : controls.pad;
+        if (ui.capture.row >= 0 && ui.capture.row < static_cast<int>(list.size())) {
+            list[ui.capture.row] = outcome.name;
+            save_controls_shared(ui);
+        }
+    }
+    ui.input_cooldown = kCaptureCooldown;
     ui.capture = {};
-    ui.input_cooldown = 6;
 }

@@ -2,12 +2,15 @@
 #include "launcher/ui/input.h"
 
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include "launcher/ui/capture.h"
+#include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/ui_state.h"
 
 namespace {
@@ -69,6 +72,50 @@ bool as_capture_event(const SDL_Event& event, int mode, CaptureEvent& out) {
     return false;
 }
 
+// The key or pad input a capture just took, to be kept from Dear ImGui until it is let go.
+CaptureHold held_after_capture(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            return {CaptureHold::Kind::kKey, -1, event.key.keysym.scancode};
+        case SDL_CONTROLLERBUTTONDOWN:
+            return {CaptureHold::Kind::kPadButton, event.cbutton.which, event.cbutton.button};
+        case SDL_CONTROLLERAXISMOTION:
+            if (std::abs(event.caxis.value) >= kAxisCaptureThreshold)
+                return {CaptureHold::Kind::kPadAxis, event.caxis.which, event.caxis.axis};
+            return {};
+        default:
+            return {};
+    }
+}
+
+// The held input was let go (or its gamepad went away).
+bool lets_go(const SDL_Event& event, const CaptureHold& hold) {
+    switch (hold.kind) {
+        case CaptureHold::Kind::kNone:
+            return false;
+        case CaptureHold::Kind::kKey:
+            return event.type == SDL_KEYUP && event.key.keysym.scancode == hold.code;
+        case CaptureHold::Kind::kPadButton:
+        case CaptureHold::Kind::kPadAxis:
+            break;
+    }
+    if (event.type == SDL_CONTROLLERDEVICEREMOVED) return event.cdevice.which == hold.device;
+    if (hold.kind == CaptureHold::Kind::kPadButton)
+        return event.type == SDL_CONTROLLERBUTTONUP && event.cbutton.which == hold.device &&
+               event.cbutton.button == hold.code;
+    return event.type == SDL_CONTROLLERAXISMOTION && event.caxis.which == hold.device &&
+           event.caxis.axis == hold.code && std::abs(event.caxis.value) < kAxisRestZone;
+}
+
+// Key input Dear ImGui must not see: any key press or typed text while a capture runs (a held key's
+// repeats would press the focused widget), and the repeats and text of the key that ended one.
+bool kept_from_gui(const SDL_Event& event, const UiState& ui) {
+    const bool key_hold = ui.capture_hold.kind == CaptureHold::Kind::kKey;
+    if (event.type == SDL_TEXTINPUT) return ui.capture.mode != 0 || key_hold;
+    if (event.type != SDL_KEYDOWN) return false;
+    return ui.capture.mode != 0 || (key_hold && event.key.keysym.scancode == ui.capture_hold.code);
+}
+
 }  // namespace
 
 FrameInput poll_input(UiState& ui, uint32_t window_id) {
@@ -81,7 +128,11 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
         CaptureEvent capture;
         if (ui.capture.mode != 0 && as_capture_event(event, ui.capture.mode, capture)) {
             take_capture_event(ui, capture);
+            ui.capture_hold = held_after_capture(event);
+        } else if (kept_from_gui(event, ui)) {
+            // dropped: neither Dear ImGui nor the screens' shortcuts see it
         } else {
+            if (lets_go(event, ui.capture_hold)) ui.capture_hold = {};
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_KEYDOWN) {
                 for (const KeyRow& row : kKeys)
@@ -97,6 +148,13 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
              event.window.windowID == window_id))
             input.quit = true;
     }
+    // Dear ImGui's backend reads the gamepad's state every frame rather than its events, so during a
+    // capture, and until the input that ended it is let go, its gamepad navigation is switched off.
+    ImGuiIO& io = ImGui::GetIO();
+    if (ui.capture.mode != 0 || ui.capture_hold.pad())
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
+    else
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     return input;
 }
 

@@ -14,6 +14,7 @@
 #include "launcher/settings/memcard_io.h"
 #include "launcher/settings/save_import.h"
 #include "launcher/settings/savestates.h"
+#include "launcher/ui/model/capture_hold.h"
 #include "launcher/ui/model/picture.h"
 
 // A running binding capture: mode 0 none, 1 keyboard, 2 gamepad; row of the pad button table or -1.
@@ -76,6 +77,7 @@ struct UiState {
     std::vector<SaveState> quick_saves;
     std::vector<Texture> quick_thumbs;  // one per quick_saves entry, id 0 = none
     int table_hover = -1;               // controls table row under the mouse in the previous frame
+    CaptureHold capture_hold;           // the input that ended a capture, until it is let go
 
     // ---- saves section
     int confirm_del = -1;  // quick save whose delete asks for confirmation

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The controls section end to end under Xvfb, black-box: a key captured from the table lands as a bare
+# value in keybinds.ini of every build folder of the open game and of the other installed game (the
+# controls are shared by default) and of no game that is not built; Backspace unbinds ("None", the cell
+# reads like the unbound L3/R3 cells); Escape writes nothing; a capture left with "<  Biblioteca" takes
+# no later key. Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder>
+# keeps the screenshots.
+set -euo pipefail
+launcher=$(realpath "$2")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${LAUNCHER_CONTROLS_TEST_XVFB:-}" ]; then
+    LAUNCHER_CONTROLS_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
+    exit 1
+}
+export ASAN_OPTIONS=detect_leaks=0
+unset LANGUAGE LC_ALL LC_MESSAGES
+
+# The repository's collection (without VERSION: no release check) with vm1 and vm2 built into both
+# build folders and vm3 not built.
+repo=$work/repo
+mkdir -p "$repo/bin" "$repo/launcher"
+cp "$source_dir/collection.toml" "$repo/"
+cp -r "$source_dir/launcher/art" "$repo/launcher/"
+cp "$launcher" "$repo/bin/"
+cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$repo/bin/"
+folders=()
+for game in vm1 vm2; do
+    for dir in build-release build-debugtools; do
+        mkdir -p "$repo/games/$game/$dir"
+        echo vexmoor >"$repo/games/$game/$dir/quillfer_exe_name-psx-runtime.txt"
+        folders+=("$repo/games/$game/$dir")
+    done
+    printf '#!/bin/sh\n' >"$repo/games/$game/build-release/vexmoor"
+    chmod +x "$repo/games/$game/build-release/vexmoor"
+done
+mkdir -p "$repo/games/vm3/build-release"
+
+start() {  # [env...]: starts the launcher and waits for its window; sets pid and wid
+    env LANG=es_ES.UTF-8 "$@" "$repo/bin/launcher" 2>"$work/stderr" &
+    pid=$!
+    wid=
+    for _ in $(seq 1 200); do
+        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window opened"
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window"
+    sleep 1.5
+}
+stop() {
+    kill -TERM "$pid"
+    local code=0
+    wait "$pid" || code=$?
+    pid=
+    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
+}
+shot() {  # <name>
+    import -window "$wid" "$work/$1.png"
+    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
+        mkdir -p "$LAUNCHER_SHOTS"
+        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
+    fi
+}
+point() {  # <x> <y>: the mouse there, as motion the program sees
+    xdotool mousemove --window "$wid" "$1" "$2"
+    xdotool mousemove_relative 1 1
+    sleep 0.3
+}
+click() {  # <x> <y>
+    point "$1" "$2"
+    xdotool click 1
+    sleep 0.5
+}
+key() {  # <key>
+    xdotool key --window "$wid" "$1"
+    sleep 0.6
+}
+# The value of [player1] <key> in a keybinds.ini, as Python's configparser reads it.
+bound() {  # <folder> <key>
+    /usr/bin/python3 -c 'import configparser, sys
+p = configparser.ConfigParser()
+p.read(sys.argv[1], encoding="utf-8")
+print(p["player1"][sys.argv[2]])' "$1/keybinds.ini" "$2"
+}
+expect_everywhere() {  # <key> <value>
+    local folder
+    for folder in "${folders[@]}"; do
+        [ "$(bound "$folder" "$1")" = "$2" ] || fail "$folder/keybinds.ini: $1 = $(bound "$folder" "$1"), not $2"
+    done
+    [ ! -e "$repo/games/vm3/build-release/keybinds.ini" ] || fail "a game that is not built was written"
+}
+times() {  # the write times of every bindings file
+    local folder
+    for folder in "${folders[@]}"; do stat -c '%n %y' "$folder/keybinds.ini" "$folder/input.ini"; done
+}
+
+# Layout at 1180 x 700: the first card's "Configurar", the side panel's "Controles"; scrolled to the
+# bottom, the table's keyboard cell of "Girar a la derecha" (row "right") and of "Sin uso" R3.
+open_controls() {
+    click 124 553
+    click 99 431
+    point 700 500
+    for _ in $(seq 1 20); do xdotool click 5; done
+    sleep 0.5
+}
+right_cell=(797 141)
+r3_cell_y=511
+away=(500 30)
+
+start
+open_controls
+shot controls-es-bottom
+
+# 1. a key: the cell, then G
+click "${right_cell[@]}"
+shot capture-waiting
+key g
+expect_everywhere right G
+point "${away[@]}"
+shot captured-g
+
+# 2. Backspace unbinds; the cell then reads like R3's unbound cell
+click "${right_cell[@]}"
+key BackSpace
+expect_everywhere right None
+point "${away[@]}"
+sleep 0.5
+shot unbound
+crop() { /usr/bin/convert "$work/unbound.png" -crop "180x24+707+$(($1 - 12))" +repage "$work/$2.png"; }
+crop "${right_cell[1]}" right-cell
+crop "$r3_cell_y" r3-cell
+diff_pixels=$(/usr/bin/compare -metric AE "$work/right-cell.png" "$work/r3-cell.png" null: 2>&1) || true
+[ "$diff_pixels" = 0 ] || fail "the unbound cell differs from the Sin asignar cell in $diff_pixels pixels"
+
+# 3. Escape: nothing written, the page stays (a key right after still binds)
+before=$(times)
+sleep 1.1  # so that any write would show in the times
+click "${right_cell[@]}"
+key Escape
+[ "$(times)" = "$before" ] || fail "Escape wrote the bindings"
+click "${right_cell[@]}"
+key h
+expect_everywhere right H
+
+# 4. a capture left through "<  Biblioteca": a later key changes no file
+before=$(times)
+sleep 1.1
+click "${right_cell[@]}"
+click 1052 54
+key j
+shot library-after-capture
+[ "$(times)" = "$before" ] || fail "a key after leaving the page during a capture was written"
+expect_everywhere right H
+stop
+
+# 5. English: the section drawn (screenshots only)
+start LANG=en_US.UTF-8
+click 124 553
+click 99 431
+point 437 398
+shot controls-en-top
+stop
+echo "launcher controls: all checks passed"
