@@ -1,17 +1,246 @@
-// The game page (built with the game page issue).
+// The game page's frame.
+//   open / leave   reading the game's files on opening, ending a capture on leaving
+//   section table  the seven sections and which of them are offered
+//   side panel     cover, title, section rows, hint, play button
+//   content pane   the heading and the current section
+//   share toggle   "Igual en los 3 juegos" at the top of a section
 #include "launcher/ui/game_page.h"
 
+#include <string>
+
+#include <imgui.h>
+
+#include "launcher/collection/collection.h"
+#include "launcher/collection/game_refresh.h"
+#include "launcher/collection/i18n.h"
+#include "launcher/settings/game_settings.h"
+#include "launcher/settings/memcard_io.h"
+#include "launcher/ui/controls_section.h"
 #include "launcher/ui/frame.h"
+#include "launcher/ui/image.h"
+#include "launcher/ui/model/page_model.h"
+#include "launcher/ui/page_sections.h"
+#include "launcher/ui/play.h"
+#include "launcher/ui/saves.h"
+#include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
+#include "launcher/ui/widgets.h"
+
+namespace {
+
+// ---------------------------------------------------------------- section table
+
+struct Section {
+    ScreenFn draw;
+    bool offered;  // a section whose screen is not built yet has no row and is skipped by LB/RB
+};
+
+constexpr std::array<Section, kSectionNames.size()> kSections = {{
+    {draw_graphics_section, true},
+    {draw_screen_section, true},
+    {draw_audio_section, true},
+    {draw_controls_section, kControlsSectionBuilt},
+    {draw_mouse_section, true},
+    {draw_comfort_section, true},
+    {draw_saves_section, kSavesSectionBuilt},
+}};
+
+constexpr OfferedSections offered_sections() {
+    OfferedSections offered{};
+    for (std::size_t i = 0; i < kSections.size(); ++i) offered[i] = kSections[i].offered;
+    return offered;
+}
+
+bool valid_game(const UiState& ui) {
+    return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
+}
+
+ImU32 with_alpha(ImU32 colour, int alpha) {
+    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(alpha) << 24);
+}
+
+// ---------------------------------------------------------------- side panel
+
+void draw_side_cover(const UiState& ui, float width) {
+    const float height = width * 9.0f / 16.0f;
+    const Texture cover = static_cast<std::size_t>(ui.selected_game) < ui.covers.size()
+                              ? ui.covers[static_cast<std::size_t>(ui.selected_game)]
+                              : Texture{};
+    if (cover.id == 0) return;
+    const ImVec2 p0 = ImGui::GetWindowPos();
+    const ImVec2 p1(p0.x + width, p0.y + height);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    // the panel's own clip rectangle stops short of its edges by half the padding; the cover fills them
+    dl->PushClipRect(p0, p1, false);
+    draw_cover(dl, cover, p0, p1, IM_COL32(255, 255, 255, 255));
+    dl->PopClipRect();
+    const ImU32 clear = IM_COL32(16, 20, 20, 0);
+    const ImU32 solid = IM_COL32(16, 20, 20, 255);
+    dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + height * 0.3f), p1, clear, clear, solid, solid);
+}
+
+void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height) {
+    const float s = g_ui();
+    const OfferedSections offered = offered_sections();
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
+    for (int i = 0; i < kSectionCount; ++i) {
+        if (!offered[static_cast<std::size_t>(i)]) continue;
+        const bool current = ui.page_section == i;
+        const std::string text = std::string("     ") + T(kSectionNames[static_cast<std::size_t>(i)]);
+        ImGui::PushID(i);
+        if (current) ImGui::PushStyleColor(ImGuiCol_Text, pal.accent);
+        if (ImGui::Selectable(text.c_str(), current, 0, ImVec2(0, row_height))) {
+            ui.page_section = i;
+            ui.capture = {};
+        }
+        if (current) {
+            ImGui::PopStyleColor();
+            const ImVec2 r0 = ImGui::GetItemRectMin();
+            const ImVec2 r1 = ImGui::GetItemRectMax();
+            ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(r0.x, r0.y + 8 * s),
+                                                      ImVec2(r0.x + 4 * s, r1.y - 8 * s), pal.accent);
+        }
+        ImGui::PopID();
+    }
+    ImGui::PopStyleVar();
+}
+
+void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
+    const float s = g_ui();
+    const GameEntry& game = ui.collection.games[static_cast<std::size_t>(ui.selected_game)];
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kSidePanelBg);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18 * s, 18 * s));
+    const bool open = ImGui::BeginChild("side", ImVec2(230 * s, 0), false,
+                                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                            ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    if (open) {
+        const float width = ImGui::GetWindowWidth();
+        const float cover_height = width * 9.0f / 16.0f;
+        draw_side_cover(ui, width);
+
+        ImGui::SetCursorPosY(cover_height - 44 * s);
+        ImGui::PushFont(theme::fonts().panel);
+        ImGui::PushStyleColor(ImGuiCol_Text, pal.accent);
+        ImGui::TextUnformatted(game.title.c_str());
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+        ImGui::TextDisabled("%d · %s", game.year, game.region.c_str());
+        ImGui::Dummy(ImVec2(0, 6 * s));
+
+        const float bottom = ImGui::GetWindowHeight() - 18 * s - 44 * s - 26 * s;
+        float row_height = (bottom - ImGui::GetCursorPosY() - 6 * s) / kSectionCount;
+        row_height = std::clamp(row_height, 26 * s, 40 * s);
+        ImGui::PushFont(theme::fonts().panel);
+        draw_section_rows(ui, pal, row_height);
+        ImGui::PopFont();
+
+        if (ImGui::GetCursorPosY() <= bottom) {
+            ImGui::SetCursorPosY(bottom);
+            ImGui::TextDisabled("%s", T("LB / RB: cambiar sección"));
+        }
+        const bool playable = kPlayBuilt && !game.exe.empty() && game.discs_ok();
+        ImGui::BeginDisabled(!playable);
+        ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
+        if (ImGui::Button(T("JUGAR"), ImVec2(ImGui::GetContentRegionAvail().x, 44 * s)))
+            frame.actions.emplace_back(kPlayAction, ui.selected_game);
+        ImGui::PopStyleColor(2);
+        ImGui::EndDisabled();
+    }
+    ImGui::EndChild();
+}
+
+// ---------------------------------------------------------------- content pane
+
+void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
+    const float s = g_ui();
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kPanelBg);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(26 * s, 22 * s));
+    const bool open =
+        ImGui::BeginChild("content", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    if (open) {
+        const auto section = static_cast<std::size_t>(ui.page_section);
+        ImGui::PushID(ui.page_section);
+        section_heading(theme::fonts().title, T(kSectionNames[section]), pal.accent);
+        kSections[section].draw(ui, frame);
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- open / leave
+
+void open_game_page(UiState& ui, int game, int section) {
+    if (game < 0 || game >= static_cast<int>(ui.collection.games.size())) return;
+    const GameEntry& entry = ui.collection.games[static_cast<std::size_t>(game)];
+    ui.selected_game = game;
+    ui.page_settings = load_game_settings(entry);
+    ui.page_cards = read_memory_cards(entry);
+    ui.page_section = opening_section(section, offered_sections());
+    ui.capture = {};
+    ui.page_open = true;
+}
+
+void leave_game_page(UiState& ui) {
+    ui.capture = {};
+    ui.page_open = false;
+    if (valid_game(ui))
+        refresh_game(ui.collection, ui.collection.games[static_cast<std::size_t>(ui.selected_game)]);
+}
 
 const ActionKind kOpenGamePageAction = {"open_game_page", [](UiState& ui, App&, const Action& action) {
-                                            ui.selected_game = action.game;
-                                            ui.page_section = action.value;
-                                            ui.capture = {};
-                                            ui.page_open = true;
+                                            open_game_page(ui, action.game, action.value);
                                         }};
 
+const ActionKind kLeaveGamePageAction = {"leave_game_page",
+                                         [](UiState& ui, App&, const Action&) { leave_game_page(ui); }};
+
+// ---------------------------------------------------------------- the page
+
 void draw_game_page(UiState& ui, Frame& frame) {
-    (void)ui;
-    (void)frame;
+    if (!valid_game(ui)) return;
+    if (ui.page_section < 0 || ui.page_section >= kSectionCount) ui.page_section = 0;
+    if (frame.nav_allowed) {
+        ui.page_section = step_section(ui.page_section, frame.input.pressed(PadButton::kLeftShoulder),
+                                       frame.input.pressed(PadButton::kRightShoulder), offered_sections());
+        if (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(PadButton::kB))
+            frame.actions.emplace_back(kLeaveGamePageAction, ui.selected_game);
+    }
+    const theme::Palette pal = theme::palette_for(ui.selected_game);
+    draw_side_panel(ui, frame, pal);
+    ImGui::SameLine(0, 18 * g_ui());
+    draw_content(ui, frame, pal);
+}
+
+void draw_page_back_button(UiState& ui, Frame& frame, float header_top_y) {
+    const float s = g_ui();
+    const float x = ImGui::GetWindowContentRegionMax().x - 200 * s;
+    // vertically centred on the 64·ui header
+    ImGui::SetCursorPos(ImVec2(x, header_top_y + (64 * s - 44 * s) / 2));
+    if (ImGui::Button(T("<  Biblioteca"), ImVec2(200 * s, 44 * s)))
+        frame.actions.emplace_back(kLeaveGamePageAction, ui.selected_game);
+}
+
+// ---------------------------------------------------------------- share toggle
+
+void draw_share_toggle(UiState& ui, Frame& frame, std::size_t flag, const ActionKind& save,
+                       const char* help) {
+    if (flag >= ui.collection.share.size()) return;
+    if (help == nullptr)
+        help =
+            T("Si está activado, lo que cambies aquí se guarda en los tres juegos. Desactívalo para que "
+              "este juego tenga lo suyo.");
+    bool shared = ui.collection.share[flag];
+    if (set_check(T("Igual en los 3 juegos"), help, &shared)) {
+        ui.collection.share[flag] = shared;
+        // the flag reaches the state file first; a failed settings write does not undo it
+        frame.actions.emplace_back(kSaveStateAction);
+        if (shared) frame.actions.emplace_back(save, ui.selected_game);
+    }
 }

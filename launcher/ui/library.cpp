@@ -247,6 +247,7 @@ void draw_header(UiState& ui, Frame& frame) {
 
     // the open game page puts its back button at the header's right end instead
     if (!ui.page_open && ui.collection_loaded) draw_header_controls(ui, frame, origin);
+    if (ui.page_open && ui.collection_loaded) draw_page_back_button(ui, frame, origin.y);
 }
 
 void draw_library(UiState& ui, Frame& frame) {

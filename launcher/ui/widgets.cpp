@@ -107,6 +107,12 @@ void group_heading(const char* text) {
     ImGui::Spacing();
 }
 
+void disabled_text_wrapped(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("%s", text);
+    ImGui::PopStyleColor();
+}
+
 void show_save_result(UiState& ui, bool ok, const std::string& error) {
     ui.toast.text = ok ? T("Guardado · se aplica la próxima vez que abras el juego") : error;
     ui.toast.seconds = kToastSeconds;

@@ -26,6 +26,9 @@ void section_heading(ImFont* font, const char* text, ImU32 colour);
 // A smaller heading inside a section.
 void group_heading(const char* text);
 
+// Text in the style's disabled colour, wrapped at the window's edge.
+void disabled_text_wrapped(const char* text);
+
 // The toast after a settings write: the saved notice, or the error text.
 void show_save_result(UiState& ui, bool ok, const std::string& error);
 

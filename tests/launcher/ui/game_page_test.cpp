@@ -1,0 +1,334 @@
+// The game page headless: every section in every state draws a balanced frame and acts on nothing by
+// itself, the section keys and the way back, opening and leaving, the share toggle and the row widgets.
+#include "launcher/ui/game_page.h"
+
+#include <imgui.h>
+
+#include <gtest/gtest.h>
+
+#include "launcher/collection/collection.h"
+#include "launcher/collection/i18n.h"
+#include "launcher/install/installer.h"
+#include "launcher/ui/app.h"
+#include "launcher/ui/controls_section.h"
+#include "launcher/ui/frame.h"
+#include "launcher/ui/model/page_model.h"
+#include "launcher/ui/saves.h"
+#include "launcher/ui/ui_state.h"
+#include "launcher/ui/widgets.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/ui/headless_gui_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchDir;
+using test_support::write_file;
+
+// Three installed games with verified discs; the page of the second one is open.
+void open_page(UiState& ui, int section = 0) {
+    ui.collection_loaded = true;
+    for (int i = 0; i < 3; ++i) {
+        GameEntry game;
+        game.id = "vm" + std::to_string(i + 1);
+        game.title = "Game %s%n " + std::to_string(i);  // outside text, never a format
+        game.region = "NTSC-U";
+        game.year = 1998 + i;
+        game.exe = "/games/" + game.id + "/build-release/vexmoor";
+        game.discs = {"S" + std::to_string(i)};
+        DiscStatus disc;
+        disc.expected = disc.serial = game.discs[0];
+        disc.ok = true;
+        game.disc_status = {disc};
+        ui.collection.games.push_back(game);
+    }
+    ui.covers.assign(3, Texture{});
+    ui.backdrop_alpha.assign(3, 0.0f);
+    ui.selected_game = 1;
+    ui.page_open = true;
+    ui.page_section = section;
+}
+
+struct LangScope {
+    explicit LangScope(Lang lang) { set_lang(lang); }
+    ~LangScope() { set_lang(Lang::Spanish); }
+};
+
+struct PageState {
+    const char* name;
+    void (*setup)(GameSettings& s);
+};
+
+const PageState kPageStates[] = {
+    {"defaults", [](GameSettings&) {}},
+    {"mouse camera and widescreen package",
+     [](GameSettings& s) {
+         s.mouse.enabled = true;
+         s.widescreen.available = true;
+     }},
+    {"widescreen on, lines off, fast loading on",
+     [](GameSettings& s) {
+         s.widescreen = {true, true, true};
+         s.video.scanlines = false;
+         s.comfort.fast_loading = true;
+     }},
+    {"hand-edited values out of every range",
+     [](GameSettings& s) {
+         s.mouse.enabled = true;
+         s.video.supersampling = 8;
+         s.video.renderer = -1;
+         s.video.fmv_filter = 9;
+         s.video.crt_filter = 7;
+         s.video.fullscreen = 5;
+         s.mouse.buttons = {"bogus", "", "L1", "none", "mouse4"};  // no button holds l1: the warning
+     }},
+};
+
+TEST(GamePage, EverySectionInEveryStateDrawsABalancedFrameAndWritesNothingByItself) {
+    for (Lang lang : {Lang::Spanish, Lang::English}) {
+        LangScope scope(lang);
+        for (const PageState& state : kPageStates) {
+            for (int section = 0; section < kSectionCount; ++section) {
+                SCOPED_TRACE(std::string(state.name) + ", section " + std::to_string(section));
+                HeadlessGui gui;
+                UiState ui;
+                open_page(ui, section);
+                state.setup(ui.page_settings);
+                const GameSettings before = ui.page_settings;
+                for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(gui.draw_frame(ui).empty());
+                // values a combo cannot show stay as they were read
+                EXPECT_EQ(ui.page_settings.video.supersampling, before.video.supersampling);
+                EXPECT_EQ(ui.page_settings.video.renderer, before.video.renderer);
+                EXPECT_EQ(ui.page_settings.video.fmv_filter, before.video.fmv_filter);
+                EXPECT_EQ(ui.page_settings.video.crt_filter, before.video.crt_filter);
+                EXPECT_EQ(ui.page_settings.video.fullscreen, before.video.fullscreen);
+                EXPECT_EQ(ui.page_settings.mouse.buttons, before.mouse.buttons);
+                EXPECT_EQ(ui.page_section, section);
+                EXPECT_TRUE(ui.page_open);
+            }
+        }
+    }
+}
+
+TEST(GamePage, ShouldersStepTheSectionAndEscapeOrBLeaveOnlyWhenNavigationIsAllowed) {
+    struct Case {
+        const char* name;
+        int section;
+        std::vector<PadButton> pad;
+        std::vector<NavKey> keys;
+        bool allowed;
+        int expected;
+        std::vector<std::string> actions;
+    };
+    const int after_mouse = kControlsSectionBuilt ? 3 : 2;  // LB from Mouse
+    const Case kCases[] = {
+        {"LB on the first gives the last offered",
+         0,
+         {PadButton::kLeftShoulder},
+         {},
+         true,
+         kSavesSectionBuilt ? 6 : 5,
+         {}},
+        {"RB on Comodidad", 5, {PadButton::kRightShoulder}, {}, true, kSavesSectionBuilt ? 6 : 0, {}},
+        {"LB from Mouse", 4, {PadButton::kLeftShoulder}, {}, true, after_mouse, {}},
+        {"LB and RB together", 2, {PadButton::kLeftShoulder, PadButton::kRightShoulder}, {}, true, 2, {}},
+        {"LB blocked", 2, {PadButton::kLeftShoulder}, {}, false, 2, {}},
+        {"RB blocked", 2, {PadButton::kRightShoulder}, {}, false, 2, {}},
+        {"Escape", 1, {}, {NavKey::kEscape}, true, 1, {"leave_game_page"}},
+        {"pad B", 1, {PadButton::kB}, {}, true, 1, {"leave_game_page"}},
+        {"Escape blocked", 1, {}, {NavKey::kEscape}, false, 1, {}},
+        {"pad B blocked", 1, {PadButton::kB}, {}, false, 1, {}},
+        {"arrows are not section keys", 1, {}, {NavKey::kLeft, NavKey::kRight, NavKey::kTab}, true, 1, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HeadlessGui gui;
+        UiState ui;
+        open_page(ui, c.section);
+        FrameInput input;
+        for (PadButton b : c.pad) input.press(b);
+        for (NavKey k : c.keys) input.press(k);
+        const std::vector<Action> actions = gui.draw_screen(ui, draw_game_page, input, {}, c.allowed);
+        EXPECT_EQ(ui.page_section, c.expected);
+        EXPECT_EQ(action_names(actions), c.actions);
+        for (const Action& a : actions) EXPECT_EQ(a.game, 1);
+    }
+}
+
+TEST(GamePage, TheHeaderOffersTheWayBackOnlyWhileThePageIsOpen) {
+    HeadlessGui gui;
+    UiState ui;
+    open_page(ui);
+    EXPECT_TRUE(gui.draw_frame(ui).empty());
+    // the button's place: the root window's right content edge (1180 - 28) minus 200, 10 below the top 22
+    gui.mouse(1180 - 28 - 100, 22 + 10 + 22, false);
+    gui.draw_frame(ui);
+    gui.mouse(1180 - 28 - 100, 22 + 10 + 22, true);
+    gui.draw_frame(ui);
+    gui.mouse(1180 - 28 - 100, 22 + 10 + 22, false);
+    EXPECT_EQ(action_names(gui.draw_frame(ui)), std::vector<std::string>{"leave_game_page"});
+}
+
+TEST(GamePage, LeavingEndsTheCaptureAndRefreshesTheCard) {
+    Installer installer{ToolchainPin{}};
+    App app{installer};
+    UiState ui;
+    open_page(ui);
+    ui.capture = {1, 4};
+    GameEntry& game = ui.collection.games[1];
+    game.project_dir = "no/such/project";  // the refresh finds no program there
+    const Action leave(kLeaveGamePageAction, 1);
+    std::vector<Action> actions{leave};
+    apply_actions(ui, app, actions);
+    EXPECT_FALSE(ui.page_open);
+    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.row, -1);
+    EXPECT_TRUE(game.exe.empty());
+    EXPECT_EQ(ui.selected_game, 1);
+}
+
+TEST(GamePage, OpeningRereadsTheGamesFilesAndCancelsACapture) {
+    ScratchDir dir;
+    UiState ui;
+    open_page(ui, 2);
+    ui.collection.root = dir.path();
+    GameEntry& game = ui.collection.games[2];
+    game.project_dir = "vm3";  // leaving refreshes the game from here
+    game.project = dir / "vm3";
+    game.build_dir = game.project / "build-release";
+    game.exe = game.build_dir / "vexmoor";
+    game.saves_dir = game.project / "saves";
+    write_file(game.build_dir / "quillfer_exe_name-psx-runtime.txt", "vexmoor\n");
+    write_file(game.exe, "");
+    write_file(game.build_dir / "settings.toml", "[video]\nrenderer = \"vulkan\"\n\n[audio]\nvolume = 35\n");
+    ui.capture = {2, 7};
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        open_game_page(ui, 2, kSavesSection);
+        EXPECT_TRUE(ui.page_open);
+        EXPECT_EQ(ui.selected_game, 2);
+        EXPECT_EQ(ui.page_section, kSavesSectionBuilt ? kSavesSection : 0);
+        EXPECT_EQ(ui.capture.mode, 0);
+        EXPECT_EQ(ui.capture.row, -1);
+        EXPECT_EQ(ui.page_settings.video.renderer, 2);
+        EXPECT_EQ(ui.page_settings.audio.volume, 35);
+        EXPECT_EQ(ui.page_cards.size(), 2u);
+        // an edit that was never written is gone when the page opens again
+        ui.page_settings.audio.volume = 90;
+        leave_game_page(ui);
+    }
+    open_game_page(ui, 7, 0);  // no such game: nothing changes
+    EXPECT_FALSE(ui.page_open);
+}
+
+// ---------------------------------------------------------------- widgets, in a bare window at (0, 0)
+
+// One frame of `draw` inside a window without padding at the display's corner: a row's control starts
+// at x = 260 and the first row's control is at y 0..19.
+template <class Draw>
+void bare_frame(HeadlessGui& gui, Draw&& draw) {
+    gui.frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1000, 600));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("bare", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::PopStyleVar();
+        draw();
+        ImGui::End();
+    });
+}
+
+TEST(ShareToggle, OnWritesTheStateFileThenTheSectionAndOffTheStateFileOnly) {
+    HeadlessGui gui;
+    UiState ui;
+    open_page(ui);
+    ui.collection.share[kShareAudio] = false;
+    const ActionKind save = {"save_audio_test", [](UiState&, App&, const Action&) {}};
+    std::vector<Action> actions;
+    const FrameInput input;
+    const Installer::State install;
+    auto frame = [&](float y, bool down) {
+        gui.mouse(270, y, down);
+        bare_frame(gui, [&] {
+            Frame f{input, install, 0.0f, true, actions};
+            draw_share_toggle(ui, f, kShareAudio, save);
+        });
+    };
+    for (bool expected : {true, false}) {
+        SCOPED_TRACE(expected);
+        actions.clear();
+        frame(8, false);
+        frame(8, true);
+        frame(8, false);
+        EXPECT_EQ(ui.collection.share[kShareAudio], expected);
+        const std::vector<std::string> names = expected
+                                                   ? std::vector<std::string>{"save_state", "save_audio_test"}
+                                                   : std::vector<std::string>{"save_state"};
+        EXPECT_EQ(action_names(actions), names);
+        for (std::size_t i = 1; i < actions.size(); ++i) EXPECT_EQ(actions[i].game, 1);
+    }
+    EXPECT_TRUE(ui.collection.share[kShareVideo]);  // the other flags stay
+}
+
+TEST(RowWidgets, SlidersReportOnceWhenReleasedAfterAChange) {
+    HeadlessGui gui;
+    int value = 640;
+    std::vector<bool> reports;
+    auto frame = [&](float x, bool down) {
+        gui.mouse(x, 8, down);
+        bare_frame(gui,
+                   [&] { reports.push_back(set_slider_int("Ancho", nullptr, &value, 640, 3840, "%d px")); });
+    };
+    frame(300, false);
+    frame(300, true);  // the click moves the value already
+    frame(400, true);
+    frame(500, true);
+    EXPECT_EQ(reports, (std::vector<bool>{false, false, false, false}));
+    frame(500, false);
+    EXPECT_TRUE(reports.back());
+    EXPECT_GT(value, 640);
+    EXPECT_LE(value, 3840);
+    // a second click that lands on the same value changes nothing and reports nothing
+    const int kept = value;
+    reports.clear();
+    frame(500, true);
+    frame(500, false);
+    frame(500, false);
+    EXPECT_EQ(value, kept);
+    EXPECT_EQ(reports, (std::vector<bool>{false, false, false}));
+}
+
+TEST(RowWidgets, ACheckReportsTheFrameOfTheClickAndAComboKeepsAValueItCannotShow) {
+    HeadlessGui gui;
+    bool on = false;
+    int index = 9;
+    const char* items[] = {"a", "b"};
+    std::vector<bool> checks;
+    std::vector<bool> combos;
+    auto frame = [&](bool down) {
+        gui.mouse(270, 8, down);
+        bare_frame(gui, [&] {
+            checks.push_back(set_check("Check", "", &on));
+            combos.push_back(set_combo("Combo", nullptr, &index, items, 2));
+        });
+    };
+    frame(false);
+    frame(true);
+    frame(false);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(checks, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(combos, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(index, 9);
+}
+
+TEST(SaveResult, TheToastSaysSavedOrTheError) {
+    UiState ui;
+    show_save_result(ui, true, "ignored");
+    EXPECT_EQ(ui.toast.text, "Guardado · se aplica la próxima vez que abras el juego");
+    EXPECT_FLOAT_EQ(ui.toast.seconds, kToastSeconds);
+    show_save_result(ui, false, "Vexmoor II: No se pudo escribir /x/settings.toml");
+    EXPECT_EQ(ui.toast.text, "Vexmoor II: No se pudo escribir /x/settings.toml");
+}
+
+}  // namespace
