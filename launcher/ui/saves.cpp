@@ -34,6 +34,7 @@ constexpr float kThumbWidth = 160.0f;
 constexpr float kThumbHeight = 120.0f;
 constexpr float kCellGap = 10.0f;
 constexpr int kQuickSlots = 12;
+constexpr float kTooltipWidth = 560.0f;
 
 void show_toast(UiState& ui, const char* text) {
     ui.toast.text = text;
@@ -69,7 +70,8 @@ const ActionKind kRefreshCardsAction = {"refresh_cards", [](UiState& ui, App&, c
 const ActionKind kPickImportFileAction = {
     "pick_import_file", [](UiState& ui, App& app, const Action&) {
         if (app.dialog == nullptr) return;
-        app.dialog->show(import_dialog_request(), [&ui](const std::string& path) { on_import_picked(ui, path); });
+        app.dialog->show(import_dialog_request(),
+                         [&ui](const std::string& path) { on_import_picked(ui, path); });
     }};
 
 const ActionKind kImportSavesAction = {
@@ -170,6 +172,15 @@ void disabled_wrapped(const std::string& text) {
     ImGui::PopTextWrapPos();
 }
 
+// A tooltip that wraps, so a long line stays inside the window.
+void wrapped_tooltip(const char* text) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(kTooltipWidth * g_ui());
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
 void draw_cards(const UiState& ui) {
     for (std::size_t k = 0; k < ui.page_cards.size(); ++k) {
         const MemoryCard& card = ui.page_cards[k];
@@ -202,9 +213,10 @@ void draw_buttons(const UiState& ui, Frame& frame) {
     if (ImGui::Button(T("Importar partidas...")))
         frame.actions.emplace_back(kPickImportFileAction, ui.selected_game);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", T("Trae partidas de una memory card de otro emulador (DuckStation, ePSXe, "
-                                  "RetroArch...) o de una consola: .mcd, .mcr, .gme, .mcs, .psv...\nLos save "
-                                  "states de emuladores no sirven: solo partidas de memory card."));
+        wrapped_tooltip(
+            T("Trae partidas de una memory card de otro emulador (DuckStation, ePSXe, RetroArch...) "
+              "o de una consola: .mcd, .mcr, .gme, .mcs, .psv...\nLos save states de emuladores no "
+              "sirven: solo partidas de memory card."));
 }
 
 void draw_import_panel(UiState& ui, Frame& frame, const GameEntry& game) {
@@ -237,9 +249,10 @@ void draw_import_panel(UiState& ui, Frame& frame, const GameEntry& game) {
     ImGui::RadioButton("Memory card 2", &ui.import_target, 1);
     ImGui::Checkbox(T("Reemplazar partidas con el mismo nombre"), &ui.import_replace);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", T("Si no, las que ya están en tu memory card se dejan como están."));
+        wrapped_tooltip(T("Si no, las que ya están en tu memory card se dejan como están."));
     ImGui::BeginDisabled(!any_marked(ui.import_marks));
-    if (ImGui::Button(T("Importar marcadas"))) frame.actions.emplace_back(kImportSavesAction, ui.selected_game);
+    if (ImGui::Button(T("Importar marcadas")))
+        frame.actions.emplace_back(kImportSavesAction, ui.selected_game);
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button(T("Cancelar"))) {

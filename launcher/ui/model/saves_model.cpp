@@ -77,7 +77,8 @@ std::string saves_folder_text(const std::filesystem::path& saves_dir) {
 
 std::string card_status_text(const MemoryCard& card) {
     const std::string when = saves_date_text(card.mtime);
-    return fill(T("%d de 15 bloques libres · modificada %s"), static_cast<int>(card.free_blocks), when.c_str());
+    return fill(T("%d de 15 bloques libres · modificada %s"), static_cast<int>(card.free_blocks),
+                when.c_str());
 }
 
 std::string saves_date_text(int64_t time) {
@@ -104,6 +105,7 @@ DeleteClick click_delete(int confirm_del, int cell) {
 
 platform::DialogRequest import_dialog_request() {
     platform::DialogRequest request;
-    request.filters = {{T("Memory cards y partidas de PS1"), kImportExtensions}, {T("Todos los archivos"), "*"}};
+    request.filters = {{T("Memory cards y partidas de PS1"), kImportExtensions},
+                       {T("Todos los archivos"), "*"}};
     return request;
 }

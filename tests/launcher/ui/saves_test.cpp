@@ -97,7 +97,8 @@ const SectionState kStates[] = {
      }},
     {"import list with fewer marks than saves",
      [](UiState& ui) { ui.import_list = {card_save("Omega", "BASLUS-00001OMEGA", "SLUS-00001", 1)}; }},
-    {"an import error below the panel", [](UiState& ui) { ui.import_report = "No se importó ninguna partida."; }},
+    {"an import error below the panel",
+     [](UiState& ui) { ui.import_report = "No se importó ninguna partida."; }},
     {"quick saves without thumbnails, one asking to be deleted",
      [](UiState& ui) {
          for (int slot = 0; slot < 12; ++slot) ui.quick_saves.push_back(quick_save(slot, slot % 3));
@@ -139,17 +140,53 @@ TEST(SavesSection, ImportPickReadsTheChosenFileOnlyWhileThePageIsOpen) {
     const std::string raw = (kCards / "raw.mcd").string();
     const std::vector<std::string> before = {"OLD"};
     const Case kCases[] = {
-        {"card: this game's save marked", raw, true, true, {"BESLUS-01234ALPHA", "BASLUS-00001OMEGA"},
-         {true, false}, "raw.mcd", ""},
-        {"card behind a header", (kCards / "header3904.mcd").string(), true, true,
-         {"BESLUS-01234ALPHA", "BASLUS-00001OMEGA"}, {true, false}, "header3904.mcd", ""},
-        {"PSV save of another game", (kCards / "save.psv").string(), true, true, {"BESLES-05678PSV00"}, {false},
-         "save.psv", ""},
-        {"not a card", (kCards / "sjis.tsv").string(), true, true, {}, {}, "old.mcd",
+        {"card: this game's save marked",
+         raw,
+         true,
+         true,
+         {"BESLUS-01234ALPHA", "BASLUS-00001OMEGA"},
+         {true, false},
+         "raw.mcd",
+         ""},
+        {"card behind a header",
+         (kCards / "header3904.mcd").string(),
+         true,
+         true,
+         {"BESLUS-01234ALPHA", "BASLUS-00001OMEGA"},
+         {true, false},
+         "header3904.mcd",
+         ""},
+        {"PSV save of another game",
+         (kCards / "save.psv").string(),
+         true,
+         true,
+         {"BESLES-05678PSV00"},
+         {false},
+         "save.psv",
+         ""},
+        {"not a card",
+         (kCards / "sjis.tsv").string(),
+         true,
+         true,
+         {},
+         {},
+         "old.mcd",
          "No reconozco este archivo como memory card ni como partida de PS1."},
-        {"blank card", (kCards / "blank.mcd").string(), true, true, {}, {}, "old.mcd",
+        {"blank card",
+         (kCards / "blank.mcd").string(),
+         true,
+         true,
+         {},
+         {},
+         "old.mcd",
          "La memory card no tiene partidas."},
-        {"missing file", (kCards / "none.mcd").string(), true, true, {}, {}, "old.mcd",
+        {"missing file",
+         (kCards / "none.mcd").string(),
+         true,
+         true,
+         {},
+         {},
+         "old.mcd",
          "No se pudo abrir el archivo."},
         {"a folder", kCards.string(), true, true, {}, {}, "old.mcd", "No se pudo abrir el archivo."},
         {"not UTF-8", "/tmp/\xff\xfe.mcd", true, true, {}, {}, "old.mcd", "No se pudo abrir el archivo."},
@@ -214,7 +251,8 @@ TEST(SavesSection, ImportWritesTheTargetCardKeepsABackupAndRereadsTheCards) {
     apply(ui, Action(kImportSavesAction, 1));
     EXPECT_EQ(ui.toast.text, "No se importó ninguna partida");
     EXPECT_EQ(ui.import_report.rfind("No se importó ninguna partida.\n", 0), 0u) << ui.import_report;
-    EXPECT_NE(ui.import_report.find("Saltada (ya estaba): Single save"), std::string::npos) << ui.import_report;
+    EXPECT_NE(ui.import_report.find("Saltada (ya estaba): Single save"), std::string::npos)
+        << ui.import_report;
     // the card was there, so a copy of it went to the backups first
     ASSERT_TRUE(fs::is_directory(dir / "saves" / "respaldos"));
     EXPECT_EQ(read_file(fs::directory_iterator(dir / "saves" / "respaldos")->path()),

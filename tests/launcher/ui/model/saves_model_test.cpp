@@ -191,7 +191,7 @@ TEST(SavesModel, DeleteNeedsTwoClicksOnTheSameCell) {
 TEST(SavesModel, ImportChooserOffersCardFilesInBothCasesAndEveryFile) {
     struct Case {
         Lang lang;
-        const char* cards, *all;
+        const char *cards, *all;
     };
     const Case kCases[] = {{Lang::Spanish, "Memory cards y partidas de PS1", "Todos los archivos"},
                            {Lang::English, "PS1 memory cards and saves", "All files"}};
@@ -201,12 +201,12 @@ TEST(SavesModel, ImportChooserOffersCardFilesInBothCasesAndEveryFile) {
         const platform::DialogRequest request = import_dialog_request();
         EXPECT_FALSE(request.folder);
         const std::vector<std::string> argv = platform::dialog_command(request);
-        const std::vector<std::string> expected = {
-            "zenity", "--file-selection",
-            std::string("--file-filter=") + c.cards +
-                " | *.mcd *.MCD *.mcr *.MCR *.mc *.MC *.srm *.SRM *.ps *.PS *.ddf *.DDF *.gme *.GME *.vgs *.VGS"
-                " *.mem *.MEM *.mcs *.MCS *.psv *.PSV *.bin *.BIN",
-            std::string("--file-filter=") + c.all + " | *"};
+        const std::vector<std::string> expected = {"zenity", "--file-selection",
+                                                   std::string("--file-filter=") + c.cards +
+                                                       " | *.mcd *.MCD *.mcr *.MCR *.mc *.MC *.srm *.SRM "
+                                                       "*.ps *.PS *.ddf *.DDF *.gme *.GME *.vgs *.VGS"
+                                                       " *.mem *.MEM *.mcs *.MCS *.psv *.PSV *.bin *.BIN",
+                                                   std::string("--file-filter=") + c.all + " | *"};
         EXPECT_EQ(argv, expected);
     }
 }
