@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The saves section end to end under Xvfb, black-box: the saves folder made and opened through a fake
-# xdg-open; Actualizar; the import chooser through a fake zenity (its filters in both cases, a cancel);
-# an import from a fixture card read back from the game's card (directory frames, checksums, blocks)
-# with the old card kept in "respaldos"; a quick save deleted in two steps leaves the disk and the grid;
-# the section in English. Arguments: <quillfer-analyze> <launcher> <fixtures folder>.
-# LAUNCHER_SHOTS=<folder> keeps the screenshots.
+# xdg-open; Actualizar; the import chooser through a fake zenity (its filters in both cases, a cancel,
+# no chooser program at all); an import from a fixture card read back from the game's card (directory
+# frames, checksums, blocks) with the old card kept in "respaldos"; a quick save deleted in two steps
+# leaves the disk and the grid; the section in English.
+# Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
@@ -205,6 +205,19 @@ shot import-panel-en
 grep -qx -- "--file-filter=PS1 memory cards and saves | \*.mcd \*.MCD.*" "$work/zenity.log" ||
     fail "English chooser: $(cat "$work/zenity.log")"
 grep -qx -- "--file-filter=All files | \*" "$work/zenity.log" || fail "English chooser: $(cat "$work/zenity.log")"
+stop
 
+# 8. no chooser program at all: the click hands over nothing and the launcher goes on
+mkdir -p "$work/nozenity"
+cp "$work/fakebin/xdg-open" "$work/nozenity/"
+rm -f "$work/zenity.log"
+cp "$saves/card1.mcd" "$work/card1.before"
+start PATH="$work/nozenity"
+click $partidas_x $partidas_y
+click 666 434 1.5
+shot no-chooser-es
+[ ! -e "$work/zenity.log" ] || fail "a chooser ran"
+cmp -s "$saves/card1.mcd" "$work/card1.before" || fail "the card changed"
+kill -0 "$pid" || fail "the launcher ended"
 stop
 echo "launcher saves: all checks passed"
