@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "launcher/collection/collection.h"
@@ -36,8 +37,8 @@ constexpr float kCellGap = 10.0f;
 constexpr int kQuickSlots = 12;
 constexpr float kTooltipWidth = 560.0f;
 
-void show_toast(UiState& ui, const char* text) {
-    ui.toast.text = text;
+void show_toast(UiState& ui, std::string text) {
+    ui.toast.text = std::move(text);
     ui.toast.seconds = kToastSeconds;
 }
 
@@ -77,7 +78,8 @@ const ActionKind kPickImportFileAction = {
 const ActionKind kImportSavesAction = {
     "import_saves", [](UiState& ui, App&, const Action& action) {
         const GameEntry* game = game_of(ui, action.game);
-        if (game == nullptr) return;
+        // without a saves folder the card's path would fall in the launcher's working folder
+        if (game == nullptr || game->saves_dir.empty()) return;
         const std::vector<const CardSave*> chosen = marked_saves(ui.import_list, ui.import_marks);
         if (chosen.empty()) return;
         const fs::path card = game->saves_dir / (ui.import_target == 0 ? "card1.mcd" : "card2.mcd");
@@ -130,8 +132,7 @@ void take_import_pick(UiState& ui) {
     if (!path || !read_save_source(*path, ui.import_list, error)) {
         ui.import_list.clear();
         ui.import_marks.clear();
-        ui.toast.text = error;
-        ui.toast.seconds = kToastSeconds;
+        show_toast(ui, error);
         return;
     }
     ui.import_source = try_path_to_utf8(path->filename()).value_or(std::string());

@@ -278,6 +278,16 @@ TEST(SavesSection, ImportWritesTheTargetCardKeepsABackupAndRereadsTheCards) {
     apply(ui, Action(kImportSavesAction, 1));
     EXPECT_EQ(ui.toast.text, "");
     EXPECT_EQ(read_file(dir / "saves" / "card2.mcd"), card2);
+
+    // a game without a saves folder (its project path could not be made) gets no card in the working folder
+    ui.import_marks = {true, true};
+    ui.collection.games[1].saves_dir.clear();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    apply(ui, Action(kImportSavesAction, 1));
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(dir / "card2.mcd"));
+    EXPECT_EQ(ui.toast.text, "");
 }
 
 TEST(SavesSection, RefreshRereadsTheCards) {
