@@ -52,7 +52,7 @@ void status_line(const StatusLine& line) {
 void starts_install(UiState& ui, App& app, int game) {
     ui.selected_game = game;
     app.installer.start(ui.collection, game);
-    ui.page_open = false;
+    leave_game_page(ui);  // a pick may arrive while the page is open: no capture may outlive it
     ui.install_view_open = true;
 }
 
@@ -60,7 +60,7 @@ void starts_install(UiState& ui, App& app, int game) {
 
 void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
     const float s = g_ui();
-    if (!ui.has_update && poll_update(ui.update)) ui.has_update = true;
+    take_release_check(ui);
 
     const float combo_x = ImGui::GetWindowWidth() - 28 * s - 230 * s;
     ImGui::SetCursorPos(ImVec2(combo_x, origin.y));
@@ -248,6 +248,12 @@ void draw_header(UiState& ui, Frame& frame) {
     // the open game page puts its back button at the header's right end instead
     if (!ui.page_open && ui.collection_loaded) draw_header_controls(ui, frame, origin);
     if (ui.page_open && ui.collection_loaded) draw_page_back_button(ui, frame, origin.y);
+}
+
+bool take_release_check(UiState& ui) {
+    if (ui.has_update || ui.page_open || !ui.collection_loaded || !poll_update(ui.update)) return false;
+    ui.has_update = true;
+    return true;
 }
 
 void draw_library(UiState& ui, Frame& frame) {

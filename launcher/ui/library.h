@@ -11,6 +11,10 @@ struct Frame;
 // Draws the header: emblem, title, tagline, language, update check and the update banner.
 void draw_header(UiState& ui, Frame& frame);
 
+// Takes the release check's result while the header shows its controls; true when a newer release
+// has just been found.
+bool take_release_check(UiState& ui);
+
 // Draws the cards and the bottom bar.
 void draw_library(UiState& ui, Frame& frame);
 

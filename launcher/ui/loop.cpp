@@ -1,9 +1,11 @@
 // One iteration per shown frame. Pacing: vsync when the display gives it, otherwise a sleep to about 60
-// frames a second; and when nothing moves, the loop waits for the next event (100 ms at most, so the
-// release check's result and a dialog's pick still arrive) instead of drawing the same frame again.
+// frames a second. When nothing moves (no recent input, no fade or toast, no install running) the loop
+// waits for the next event instead of drawing the same frame again, looking every 100 ms for the release
+// check's result and a dialog's pick.
 #include "launcher/ui/loop.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,6 +32,17 @@ constexpr int kIdleWaitMs = 100;
 // Frames drawn after the last event before the loop may wait: hover and focus settle in that time.
 constexpr int kSettleFrames = 3;
 
+// Whether a dialog's pick or the release check's result waits to be shown.
+bool results_arrived(UiState& ui) {
+    if (take_release_check(ui)) return true;
+    {
+        std::lock_guard lock(ui.folder_mutex);
+        if (!ui.folder_pick.empty()) return true;
+    }
+    std::lock_guard lock(ui.import_mutex);
+    return !ui.import_pick.empty();
+}
+
 }  // namespace
 
 void run_loop(UiState& ui, App& app, Window& window) {
@@ -38,7 +51,8 @@ void run_loop(UiState& ui, App& app, Window& window) {
     bool idle = false;
     Clock::time_point frame_start = Clock::now();
     while (ui.running) {
-        if (idle) wait_for_input(kIdleWaitMs);
+        // an idle window is drawn again only for an event or for a result that arrived meanwhile
+        if (idle && !wait_for_input(kIdleWaitMs) && !results_arrived(ui)) continue;
         const FrameInput input = poll_input(ui, id);
         if (input.quit) ui.running = false;
         if (!ui.running) break;

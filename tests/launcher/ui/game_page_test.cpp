@@ -13,6 +13,7 @@
 #include "launcher/ui/controls_section.h"
 #include "launcher/ui/frame.h"
 #include "launcher/ui/model/page_model.h"
+#include "launcher/ui/page_sections.h"
 #include "launcher/ui/saves.h"
 #include "launcher/ui/ui_state.h"
 #include "launcher/ui/widgets.h"
@@ -220,6 +221,96 @@ TEST(GamePage, OpeningRereadsTheGamesFilesAndCancelsACapture) {
     }
     open_game_page(ui, 7, 0);  // no such game: nothing changes
     EXPECT_FALSE(ui.page_open);
+}
+
+TEST(GamePage, ClickingASectionRowEndsACaptureWithoutAChange) {
+    HeadlessGui gui;
+    UiState ui;
+    open_page(ui, 0);
+    ui.capture = {1, 4};
+    // the rows lie below the cover and the title of the 230-wide side panel; 260 is well inside them
+    for (bool down : {false, true, false}) {
+        gui.mouse(100, 260, down);
+        EXPECT_TRUE(gui.draw_screen(ui, draw_game_page, {}, {}, false).empty());
+    }
+    EXPECT_NE(ui.page_section, 0);
+    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.row, -1);
+    EXPECT_TRUE(ui.page_open);
+}
+
+// Three built games under a scratch folder; the open one is the first.
+struct BuiltGames {
+    ScratchDir dir;
+    UiState ui;
+    BuiltGames() {
+        open_page(ui);
+        ui.selected_game = 0;
+        const char* titles[] = {"Vexmoor", "Vexmoor II", "Vexmoor III"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            GameEntry& game = ui.collection.games[i];
+            game.title = titles[i];
+            game.project = dir / game.id;
+            game.build_dir = game.project / "build-release";
+            game.exe = game.build_dir / "vexmoor";
+            write_file(game.build_dir / "quillfer_exe_name-psx-runtime.txt", "vexmoor\n");
+            write_file(game.exe, "");
+        }
+    }
+    fs::path settings(std::size_t game) const {
+        return ui.collection.games[game].build_dir / "settings.toml";
+    }
+};
+
+TEST(SavedSettings, ReachTheOtherGamesWhenSharedAndStopAtTheFirstFailure) {
+    Installer installer{ToolchainPin{}};
+    App app{installer};
+    struct Case {
+        const char* name;
+        bool shared;
+        bool second_broken;  // its settings.toml is a folder: the write fails
+        std::vector<bool> written;
+        const char* toast;
+    };
+    const Case kCases[] = {
+        {"shared", true, false, {true, true, true}, "Guardado · se aplica la próxima vez que abras el juego"},
+        {"not shared",
+         false,
+         false,
+         {true, false, false},
+         "Guardado · se aplica la próxima vez que abras el juego"},
+        {"the second game fails", true, true, {true, false, false}, "Vexmoor II: No se pudo escribir "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BuiltGames g;
+        g.ui.collection.share[kShareAudio] = c.shared;
+        if (c.second_broken) fs::create_directories(g.settings(1));
+        g.ui.page_settings.audio.volume = 42;
+        std::vector<Action> actions{Action(kSaveAudioAction, 0)};
+        apply_actions(g.ui, app, actions);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const bool has = fs::is_regular_file(g.settings(i)) &&
+                             test_support::read_file(g.settings(i)).find("volume = 42") != std::string::npos;
+            EXPECT_EQ(has, c.written[i]) << "game " << i;
+        }
+        EXPECT_EQ(g.ui.toast.text.rfind(c.toast, 0), 0u) << g.ui.toast.text;
+        EXPECT_GT(g.ui.toast.seconds, 0);
+    }
+}
+
+TEST(SavedSettings, TheWidescreenRowsWriteTheOpenGameOnlyWhateverTheShareFlag) {
+    Installer installer{ToolchainPin{}};
+    App app{installer};
+    BuiltGames g;
+    g.ui.page_settings.widescreen = {true, true, true};
+    std::vector<Action> actions{Action(kSaveWidescreenAction, 0)};
+    apply_actions(g.ui, app, actions);
+    const fs::path state = fs::path("mods") / "state.toml";
+    EXPECT_NE(test_support::read_file(g.ui.collection.games[0].build_dir / state).find("21:9"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(g.ui.collection.games[1].build_dir / state));
+    EXPECT_FALSE(fs::exists(g.ui.collection.games[2].build_dir / state));
 }
 
 // ---------------------------------------------------------------- widgets, in a bare window at (0, 0)

@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include "launcher/collection/collection.h"
 #include "launcher/ui/frame.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
@@ -71,8 +72,42 @@ void HeadlessGui::mouse(float x, float y, bool down) {
     io.MouseDown[0] = down;
 }
 
+std::vector<Action> HeadlessGui::click(UiState& ui, float x, float y) {
+    std::vector<Action> all;
+    for (const bool down : {false, true, false}) {
+        mouse(x, y, down);
+        for (Action& a : draw_frame(ui)) all.push_back(std::move(a));
+    }
+    return all;
+}
+
+float HeadlessGui::text_width(const std::string& text) {
+    float width = 0;
+    frame([&] { width = ImGui::CalcTextSize(text.c_str()).x; });
+    return width;
+}
+
 std::vector<std::string> action_names(const std::vector<Action>& actions) {
     std::vector<std::string> names;
     for (const Action& action : actions) names.emplace_back(action.kind->name);
     return names;
+}
+
+void add_games(UiState& ui, int n) {
+    ui.collection_loaded = true;
+    for (int i = 0; i < n; ++i) {
+        GameEntry game;
+        game.id = "vm" + std::to_string(i + 1);
+        game.title = "Game " + std::to_string(i);
+        game.region = "NTSC-U";
+        game.year = 1998 + i;
+        game.discs = {"VXMR-" + std::to_string(i + 1) + "0001"};
+        DiscStatus disc;
+        disc.expected = disc.serial = game.discs[0];
+        disc.ok = true;
+        game.disc_status = {disc};
+        ui.collection.games.push_back(game);
+    }
+    ui.covers.assign(static_cast<std::size_t>(n), Texture{});
+    ui.backdrop_alpha.assign(static_cast<std::size_t>(n), 0.0f);
 }

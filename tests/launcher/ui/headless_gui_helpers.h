@@ -36,7 +36,16 @@ public:
 
     // Mouse position and left button for the next frames, in display pixels.
     void mouse(float x, float y, bool down);
+
+    // A left click at x, y over three whole frames (hover, press, release); the actions they recorded.
+    std::vector<Action> click(UiState& ui, float x, float y);
+
+    // The size of a text in the font the frames use.
+    float text_width(const std::string& text);
 };
+
+// Fills ui with a loaded collection of n games, each with one verified disc, no covers.
+void add_games(UiState& ui, int n);
 
 // The names of the recorded actions' kinds, in order.
 std::vector<std::string> action_names(const std::vector<Action>& actions);

@@ -3,6 +3,10 @@
 #include "launcher/ui/library.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "launcher/collection/i18n.h"
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/collection_file.h"
@@ -18,22 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ScratchDir;
-
-void games(UiState& ui, int n) {
-    ui.collection_loaded = true;
-    for (int i = 0; i < n; ++i) {
-        GameEntry game;
-        game.title = "Game " + std::to_string(i);
-        game.discs = {"S" + std::to_string(i)};
-        DiscStatus disc;
-        disc.expected = disc.serial = game.discs[0];
-        disc.ok = true;
-        game.disc_status = {disc};
-        ui.collection.games.push_back(game);
-    }
-    ui.covers.assign(static_cast<std::size_t>(n), Texture{});
-    ui.backdrop_alpha.assign(static_cast<std::size_t>(n), 0.0f);
-}
 
 TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
     struct Case {
@@ -57,7 +45,7 @@ TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
         SCOPED_TRACE(c.name);
         HeadlessGui gui;
         UiState ui;
-        games(ui, c.n);
+        add_games(ui, c.n);
         ui.selected_game = c.start;
         FrameInput input;
         if (c.use_pad)
@@ -73,7 +61,7 @@ TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
 TEST(Library, AClickOnACardSelectsIt) {
     HeadlessGui gui;
     UiState ui;
-    games(ui, 3);
+    add_games(ui, 3);
     // cards start at the window padding (8, 8) and are (1164 - 36) / 3 = 376 wide, 18 apart
     const float third_card_x = 8 + 2 * (376 + 18) + 100;
     gui.draw_screen(ui, draw_library);
@@ -101,7 +89,7 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
         SCOPED_TRACE(c.name);
         HeadlessGui gui;
         UiState ui;
-        games(ui, 3);
+        add_games(ui, 3);
         ui.selected_game = 1;
         GameEntry& game = ui.collection.games[1];
         if (c.installed) game.exe = "/g/vm2";
@@ -114,17 +102,58 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
     }
 }
 
-TEST(Header, UpdateBannerOffersTheReleasePageAndCloses) {
+// Layout of a whole 1180 x 700 frame at scale 1 with the built-in font (13 px, frame height 29): the
+// root window's content starts at (28, 22); the language combo's left edge is 1180 - 28 - 230 = 922;
+// the bottom bar's buttons are centred at y = 622.
+constexpr float kComboX = 922;
+constexpr float kBarY = 622;
+
+TEST(Header, UpdateBannerOpensTheReleasePageAndCloses) {
     HeadlessGui gui;
     UiState ui;
-    games(ui, 1);
+    add_games(ui, 1);
     ui.has_update = true;
-    ui.update = {"v2.0", "https://example.invalid/releases/v2.0"};
-    // the banner is drawn; nothing acts until a click
+    ui.update = {"v2.0 %s", "https://example.invalid/releases/v2.0"};
     EXPECT_TRUE(gui.draw_frame(ui).empty());
-    ui.collection.check_updates = false;
-    EXPECT_TRUE(gui.draw_frame(ui).empty());
-    EXPECT_TRUE(ui.has_update);
+
+    const float text_w = gui.text_width(std::string(T("Hay una versión nueva: ")) + ui.update.tag_name);
+    const float banner_x = kComboX - 24 - 130 - 10 - text_w - 40;
+    const float download_x = banner_x + text_w + 10 + 65;
+    const std::vector<Action> actions = gui.click(ui, download_x, 22 + 6 + 14);
+    ASSERT_EQ(action_names(actions), std::vector<std::string>{"shell_open"});
+    EXPECT_EQ(actions[0].text, "https://example.invalid/releases/v2.0");
+
+    EXPECT_TRUE(gui.click(ui, download_x + 65 + 10 + 7, 22 + 6 + 14).empty());
+    EXPECT_FALSE(ui.has_update);
+}
+
+TEST(Header, ChoosingALanguageSwitchesAtOnceAndSaves) {
+    HeadlessGui gui;
+    UiState ui;
+    add_games(ui, 1);
+    EXPECT_TRUE(gui.click(ui, kComboX + 50, 22 + 14).empty());  // opens the list
+    EXPECT_TRUE(gui.draw_frame(ui).empty());                   // which finds its size
+    const ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Active);
+    // the third item, "English": rows of 13 px text 10 px apart below the list's padding
+    const float english_y = list->Pos.y + ImGui::GetStyle().WindowPadding.y + 2 * 23 + 6;
+    const std::vector<Action> actions = gui.click(ui, kComboX + 50, english_y);
+    EXPECT_EQ(action_names(actions), std::vector<std::string>{"save_state"});
+    EXPECT_EQ(ui.collection.lang, "en");
+    EXPECT_EQ(lang(), Lang::English);
+    set_lang(Lang::Spanish);
+}
+
+TEST(BottomBar, DiscsFolderAndCloseOnPlay) {
+    HeadlessGui gui;
+    UiState ui;
+    add_games(ui, 2);
+    EXPECT_EQ(action_names(gui.click(ui, 40, kBarY)), std::vector<std::string>{"pick_discs_folder"});
+
+    const float checkbox_x = 28 + gui.text_width(T("Carpeta de mis discos...")) + 2 * 14 + 10 + 14;
+    EXPECT_EQ(action_names(gui.click(ui, checkbox_x, kBarY)), std::vector<std::string>{"save_state"});
+    EXPECT_TRUE(ui.collection.close_on_play);
 }
 
 // ---------------------------------------------------------------- discs folder hand-over
