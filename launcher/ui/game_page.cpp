@@ -182,6 +182,7 @@ void open_game_page(UiState& ui, int game, int section) {
     ui.selected_game = game;
     ui.page_settings = load_game_settings(entry);
     ui.page_cards = read_memory_cards(entry);
+    reload_quick_saves(ui, entry);
     ui.page_section = opening_section(section, offered_sections());
     ui.capture = {};
     ui.page_open = true;
