@@ -1,13 +1,41 @@
-// The library's pure rules.
+// The library's pure rules: start-up selection, navigation, card texts and layout, the discs-folder
+// notice and the install queue.
 #include "launcher/ui/model/library_model.h"
+
+#include <stdlib.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
 #include "launcher/collection/collection.h"
+#include "launcher/collection/i18n.h"
 
 namespace {
 
-TEST(FirstSelectedGame, PicksTheGameplayedLastAndTheEarlierOneOnTies) {
+GameEntry game_with_discs(std::vector<DiscStatus> discs, bool installed = false) {
+    GameEntry game;
+    for (const DiscStatus& d : discs) game.discs.push_back(d.expected);
+    game.disc_status = std::move(discs);
+    if (installed) game.exe = "/games/vm1/build-release/vm1";
+    return game;
+}
+
+DiscStatus disc(const char* expected, bool ok, const char* serial, const char* message = "") {
+    DiscStatus d;
+    d.expected = expected;
+    d.ok = ok;
+    d.serial = serial;
+    d.message = message;
+    return d;
+}
+
+// Sets the language for one test and back to Spanish after it.
+struct LangScope {
+    explicit LangScope(Lang lang) { set_lang(lang); }
+    ~LangScope() { set_lang(Lang::Spanish); }
+};
+
+TEST(FirstSelectedGame, PicksTheGamePlayedLastAndTheEarlierOneOnTies) {
     struct Case {
         const char* name;
         std::vector<int64_t> last_played;
@@ -30,12 +58,172 @@ TEST(FirstSelectedGame, PicksTheGameplayedLastAndTheEarlierOneOnTies) {
 }
 
 TEST(NavAllowed, AnyBlockerStopsNavigation) {
-    EXPECT_TRUE(nav_allowed(0, 0, false, false));
-    EXPECT_FALSE(nav_allowed(1, 0, false, false));
-    EXPECT_FALSE(nav_allowed(0, 1, false, false));
-    EXPECT_FALSE(nav_allowed(0, 2, false, false));
-    EXPECT_FALSE(nav_allowed(0, 0, true, false));
-    EXPECT_FALSE(nav_allowed(0, 0, false, true));
+    struct Case {
+        const char* name;
+        int cooldown, capture;
+        bool text, popup, expected;
+    };
+    const Case kCases[] = {
+        {"nothing in the way", 0, 0, false, false, true}, {"cooldown", 1, 0, false, false, false},
+        {"keyboard capture", 0, 1, false, false, false},  {"gamepad capture", 0, 2, false, false, false},
+        {"text input", 0, 0, true, false, false},         {"pop-up open", 0, 0, false, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nav_allowed(c.cooldown, c.capture, c.text, c.popup), c.expected);
+    }
+}
+
+TEST(StepSelection, WrapsAroundAndBothKeysCancel) {
+    struct Case {
+        const char* name;
+        int selected, n;
+        bool left, right;
+        int expected;
+    };
+    const Case kCases[] = {
+        {"right", 0, 3, false, true, 1},          {"right wraps", 2, 3, false, true, 0},
+        {"left wraps", 0, 3, true, false, 2},     {"both in one frame", 1, 3, true, true, 1},
+        {"one game stays", 0, 1, true, false, 0}, {"one game stays (right)", 0, 1, false, true, 0},
+        {"no games", 0, 0, true, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(step_selection(c.selected, c.n, c.left, c.right), c.expected);
+    }
+}
+
+TEST(CardTexts, InstallStatus) {
+    GameEntry game;
+    EXPECT_EQ(install_status(game).text, "No instalado");
+    EXPECT_FALSE(install_status(game).ok);
+    game.exe = "/g/build-release/vm1";
+    game.build_dir = "/g/build-release";
+    EXPECT_EQ(install_status(game).text, "Listo para jugar");
+    EXPECT_TRUE(install_status(game).ok);
+    game.build_dir = "/g/build-debugtools";
+    EXPECT_EQ(install_status(game).text, "Listo (build de diagnóstico)");
+}
+
+TEST(CardTexts, DiscLines) {
+    struct Case {
+        const char* name;
+        DiscStatus disc;
+        int k, m;
+        bool ok;
+        const char* label;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"one disc read", disc("VXMR-10001", true, "VXMR-10001"), 1, 1, true, "Disco: ", "VXMR-10001"},
+        {"second of two, wrong serial", disc("VXMR-20002", true, "VXMR-20001"), 2, 2, false,
+         "Disco 2: ", "serial VXMR-20001 (esperado VXMR-20002)"},
+        {"not read, with message", disc("VXMR-30001", false, "", "falta el .bin"), 1, 1, false,
+         "Disco: ", "falta el .bin"},
+        {"not read, no message", disc("VXMR-30001", false, ""), 1, 3, false, "Disco 1: ", "no verificado"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const StatusLine line = disc_line(c.disc, c.k, c.m);
+        EXPECT_EQ(line.ok, c.ok);
+        EXPECT_EQ(line.label, c.label);
+        EXPECT_EQ(line.text, c.text);
+    }
+    LangScope english(Lang::English);
+    const StatusLine line = disc_line(disc("A", true, "B"), 2, 2);
+    EXPECT_EQ(line.label + line.text,
+              std::string(T("Disco ")) + "2: " + T("serial ") + "B" + T(" (esperado ") + "A)");
+    EXPECT_NE(line.label, "Disco 2: ");
+}
+
+TEST(CardTexts, MetaLine) {
+    GameEntry game;
+    game.year = 1999;
+    game.region = "NTSC-U";
+    EXPECT_EQ(meta_line(game), "1999 · NTSC-U");
+    game.revision = "1.1";
+    game.discs = {"A"};
+    EXPECT_EQ(meta_line(game), "1999 · NTSC-U 1.1");
+    game.discs = {"A", "B"};
+    EXPECT_EQ(meta_line(game), "1999 · NTSC-U 1.1 · 2 discos");
+}
+
+TEST(CardTexts, PlayTime) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    struct Case {
+        const char* name;
+        int64_t last_played, seconds;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"never", 0, 0, "Nunca jugado"},
+        {"never, negative time", -3, 0, "Nunca jugado"},
+        {"played, nothing counted", 1700000000, 0, "Último: 14-11-2023 22:13"},
+        {"59 s", 1700000000, 59, "Último: 14-11-2023 22:13 · Jugado: menos de 1 min"},
+        {"60 s", 1700000000, 60, "Último: 14-11-2023 22:13 · Jugado: 1 min"},
+        {"3720 s", 1700000000, 3720, "Último: 14-11-2023 22:13 · Jugado: 1 h 2 min"},
+        {"exactly 2 h", 1700000000, 7200, "Último: 14-11-2023 22:13 · Jugado: 2 h 0 min"},
+        {"time counted, date lost", 0, 90, "Nunca jugado · Jugado: 1 min"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(play_time_text(c.last_played, c.seconds), c.text);
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(CardGeometry, SplitsTheWidthAndCapsTheCover) {
+    struct Case {
+        const char* name;
+        float w, h;
+        int n;
+        float ui, width, height, cover;
+    };
+    const Case kCases[] = {
+        {"one card takes the width", 1000, 584, 1, 1, 1000, 500, 240},  // 1000*9/16 = 562.5 > 500*0.48
+        {"three cards", 1124, 584, 3, 1, 362.6667f, 500, 204},          // 362.67*9/16 = 204
+        {"scaled", 2248, 1168, 3, 2, 725.3333f, 1000, 408},
+        {"no cards", 1000, 500, 0, 1, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CardGeometry g = card_geometry(c.w, c.h, c.n, c.ui);
+        EXPECT_NEAR(g.width, c.width, 0.01);
+        EXPECT_NEAR(g.height, c.height, 0.01);
+        EXPECT_NEAR(g.cover_height, c.cover, 0.01);
+    }
+    EXPECT_EQ(cover_grey(true, true), 255);
+    EXPECT_EQ(cover_grey(false, true), 215);
+    EXPECT_EQ(cover_grey(false, false), 150);
+}
+
+TEST(DiscsFolder, ToastQueueAndNeedsDiscs) {
+    EXPECT_EQ(discs_toast(0), "No encontré discos de Vexmoor en esa carpeta");
+    EXPECT_EQ(discs_toast(-1), "No encontré discos de Vexmoor en esa carpeta");
+    EXPECT_EQ(discs_toast(4), "Encontré 4 disco(s) de la colección");
+
+    const std::vector<GameEntry> games = {
+        game_with_discs({disc("A", true, "A")}),                        // installable
+        game_with_discs({disc("B", true, "B")}, true),                  // already installed
+        game_with_discs({disc("C", true, "C"), disc("D", false, "")}),  // one disc missing
+        game_with_discs({}),                                            // no discs at all
+        game_with_discs({disc("E", true, "E"), disc("F", true, "F")}),  // installable
+        game_with_discs({disc("G", true, "X")}),                        // wrong serial
+    };
+    EXPECT_EQ(install_queue_for(games), (std::vector<int>{0, 4}));
+    EXPECT_TRUE(needs_discs(games));
+    EXPECT_FALSE(needs_discs(std::span(games).first(2)));
+    EXPECT_FALSE(needs_discs({}));
+}
+
+TEST(LanguageCombo, ItemsAndSettingsRoundTrip) {
+    EXPECT_EQ(lang_item("es"), 1);
+    EXPECT_EQ(lang_item("en"), 2);
+    EXPECT_EQ(lang_item("auto"), 0);
+    EXPECT_EQ(lang_item("fr"), 0);
+    for (int item = 0; item < 3; ++item) EXPECT_EQ(lang_item(lang_setting(item)), item);
 }
 
 }  // namespace

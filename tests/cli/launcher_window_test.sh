@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The launcher's window end to end under Xvfb, black-box: title, size, minimum size and icon; the load
+# error without collection.toml (and no state file); a failing SDL start; missing fonts; keyboard
+# navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures; the
+# release page through a fake xdg-open is left to the headless tests; SIGTERM ends it with the state saved.
+# Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
+set -euo pipefail
+launcher=$(realpath "$2")
+fixtures=$(realpath "$3")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${LAUNCHER_WINDOW_TEST_XVFB:-}" ]; then
+    LAUNCHER_WINDOW_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
+    exit 1
+}
+# Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
+export ASAN_OPTIONS=detect_leaks=0
+unset LANGUAGE LC_ALL LC_MESSAGES
+
+# the program beside its fonts and emblem, in a copy of the repository's collection without VERSION
+# (so no release check goes out), and fake dialog and opener programs first on PATH
+make_repo() {  # <folder>
+    mkdir -p "$1/bin" "$1/launcher"
+    cp "$source_dir/collection.toml" "$1/"
+    cp -r "$source_dir/launcher/art" "$1/launcher/"
+    cp "$launcher" "$1/bin/"
+    cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$1/bin/"
+}
+mkdir -p "$work/fakebin"
+cat >"$work/fakebin/zenity" <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$FAKE_LOG/zenity.log"
+sleep "${FAKE_ZENITY_DELAY:-0}"
+[ -n "${FAKE_ZENITY_PICK:-}" ] || exit 1
+printf '%s\n' "$FAKE_ZENITY_PICK"
+FAKE
+cat >"$work/fakebin/xdg-open" <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$FAKE_LOG/xdg-open.log"
+FAKE
+chmod +x "$work/fakebin/"*
+export PATH="$work/fakebin:$PATH" FAKE_LOG=$work
+
+start() {  # <program> [env...]: starts it and waits for its window; sets pid and wid
+    local program=$1
+    shift
+    env LANG=es_ES.UTF-8 "$@" "$program" 2>"$work/stderr" &
+    pid=$!
+    wid=
+    for _ in $(seq 1 200); do
+        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "$program ended before its window opened"
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window"
+    sleep 1.5  # a few frames drawn
+}
+stop() {  # ends the launcher with SIGTERM; fails unless it exits with 0
+    kill -TERM "$pid"
+    local code=0
+    wait "$pid" || code=$?
+    pid=
+    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
+}
+shot() {  # <name>
+    import -window "$wid" "$work/$1.png"
+    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
+        mkdir -p "$LAUNCHER_SHOTS"
+        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
+    fi
+}
+# The red channel of the brightest pixel (by red) in a w x h box at x, y of a screenshot.
+red_at() {  # <png> <x> <y> <w> <h>
+    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }'
+}
+click() {  # <x> <y> in window coordinates
+    xdotool mousemove --window "$wid" "$1" "$2"
+    xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
+    sleep 0.3
+    xdotool click 1
+}
+
+# 1. window facts, Spanish from the locale, SIGTERM saves the state
+make_repo "$work/repo"
+start "$work/repo/bin/launcher"
+info=$(xwininfo -id "$wid")
+echo "$info" | grep -q "Width: 1180" || fail "width: $info"
+echo "$info" | grep -q "Height: 700" || fail "height: $info"
+[ "$(xprop -id "$wid" WM_NAME)" = 'WM_NAME(STRING) = "Vexmoor Ashcrown"' ] || fail "title: $(xprop -id "$wid" WM_NAME)"
+xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 960 by 600" || fail "minimum size"
+icon=$(xprop -id "$wid" -notype 32c _NET_WM_ICON | cut -d= -f2 | cut -d, -f1-2 | tr -d ' ')
+[ "$icon" = "128,128" ] || fail "icon size: $icon"
+shot library-es
+[ -e "$work/repo/bin/collection_state.ini" ] || fail "start-up writes the state file"
+rm "$work/repo/bin/collection_state.ini"
+stop
+[ -e "$work/repo/bin/collection_state.ini" ] || fail "no state file after SIGTERM"
+
+# 2. keyboard: Right twice selects the third card (red-orange frame), Left once the second
+# cards: x from 28, (1124 - 36) / 3 wide and 18 apart, from y = 104; the frame's left edge is sampled
+start "$work/repo/bin/launcher"
+card_x() { echo $((26 + $1 * 1088 / 3 + $1 * 18)); }
+[ "$(red_at "$(shot first; echo "$work/first.png")" "$(card_x 0)" 400 5 40)" -gt 70 ] || fail "first card frame"
+xdotool key --window "$wid" Right
+sleep 0.3
+xdotool key --window "$wid" Right
+sleep 0.8
+shot third
+[ "$(red_at "$work/third.png" "$(card_x 2)" 400 5 40)" -gt 200 ] || fail "Right, Right does not select the third card"
+xdotool key --window "$wid" Left
+sleep 0.8
+shot second
+[ "$(red_at "$work/second.png" "$(card_x 2)" 400 5 40)" -lt 120 ] || fail "Left does not leave the third card"
+stop
+
+# 3. discs folder: the fake chooser picks the disc fixtures; a second click while it is open is ignored
+start "$work/repo/bin/launcher" FAKE_ZENITY_PICK="$fixtures/disc" FAKE_ZENITY_DELAY=1
+click 90 625
+sleep 0.2
+click 90 625
+sleep 2.5
+shot discs-assigned
+[ "$(wc -l <"$work/zenity.log")" = 1 ] || fail "chooser opened $(wc -l <"$work/zenity.log") times"
+grep -q -- "--file-selection --directory" "$work/zenity.log" || fail "chooser: $(cat "$work/zenity.log")"
+stop
+state=$work/repo/bin/collection_state.ini
+grep -qx "launcher.discs_dir = $fixtures/disc" "$state" || fail "discs_dir not saved: $(cat "$state")"
+[ "$(grep -c "\.cue" "$state")" -ge 4 ] || fail "disc paths not saved: $(cat "$state")"
+# the next start finds every disc verified and remembers the folder for the chooser
+rm "$work/zenity.log"
+start "$work/repo/bin/launcher" LANG=en_US.UTF-8
+shot library-en
+click 90 625
+sleep 1
+grep -q -- "--filename=$fixtures/disc/" "$work/zenity.log" || fail "chooser start folder: $(cat "$work/zenity.log")"
+stop
+
+# 4. a cancelled chooser changes nothing
+rm -f "$work/zenity.log"
+cp "$state" "$work/state.before"
+start "$work/repo/bin/launcher"
+click 90 625
+sleep 1.5
+stop
+[ -s "$work/zenity.log" ] || fail "chooser not opened"
+cmp -s "$state" "$work/state.before" || fail "a cancelled chooser changed the state"
+
+# 5. no collection.toml: the window shows the load error, and no state file is ever written
+mkdir -p "$work/alone/bin"
+cp "$launcher" "$work/alone/bin/"
+cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$work/alone/bin/"
+start "$work/alone/bin/launcher"
+shot load-error
+stop
+[ ! -e "$work/alone/bin/collection_state.ini" ] || fail "state written without a collection"
+
+# 6. fonts: without the bold font, and without any font, it still starts
+rm "$work/repo/bin/fonts/LatoLatin-Bold.ttf"
+start "$work/repo/bin/launcher"
+shot no-bold-font
+stop
+rm -r "$work/repo/bin/fonts"
+start "$work/repo/bin/launcher"
+stop
+
+# 7. SDL cannot start: one line on standard error, exit status 1
+code=0
+SDL_VIDEODRIVER=none_such "$work/repo/bin/launcher" 2>"$work/stderr" || code=$?
+[ "$code" = 1 ] || fail "exit status $code with no video driver"
+grep -q "^SDL_Init: " "$work/stderr" || fail "no SDL_Init line"
+
+echo "launcher window: all checks passed"
