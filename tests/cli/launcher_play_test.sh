@@ -18,28 +18,12 @@ if [ -z "${LAUNCHER_PLAY_TEST_XVFB:-}" ]; then
     LAUNCHER_PLAY_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
-    exit 1
-}
-export ASAN_OPTIONS=detect_leaks=0
-unset LANGUAGE LC_ALL LC_MESSAGES
+. "$source_dir/tests/cli/launcher_harness.sh"
 
 # ---- the collection: vm1 built with the fake game; the framework stand-ins; a toolchain pack
 repo=$work/repo
-mkdir -p "$repo/bin" "$repo/launcher" "$repo/corvel-ui" "$repo/quillfer"
-cp "$source_dir/collection.toml" "$repo/"
-cp -r "$source_dir/launcher/art" "$repo/launcher/"
-cp "$launcher" "$repo/bin/"
-cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$repo/bin/"
+make_repo "$repo"
+mkdir -p "$repo/corvel-ui" "$repo/quillfer"
 vm1_build=$repo/games/vm1/build-release
 mkdir -p "$vm1_build"
 printf '[game]\nid = "vm1"\ndiscs = ["%s"]\n' "$fixtures/disc/vm1.cue" >"$repo/games/vm1/game.toml"
@@ -69,53 +53,11 @@ printf '{\n  "name": "cmake-clang-v1",\n  "version": "1.0.14"\n}\n' >"$pack/ferr
 export FERROW_TOOLCHAIN_DIR=$pack LOCALAPPDATA=$work/localappdata USERPROFILE=$work/profile
 export QUILLFER_FAKE_RECORD=$work/framework.record
 
-mkdir -p "$work/fakebin"
-cat >"$work/fakebin/zenity" <<'FAKE'
-#!/bin/sh
-[ -n "${FAKE_ZENITY_PICK:-}" ] || exit 1
-printf '%s\n' "$FAKE_ZENITY_PICK"
-FAKE
-cat >"$work/fakebin/xdg-open" <<'FAKE'
-#!/bin/sh
-echo "$*" >>"$FAKE_LOG/xdg-open.log"
-FAKE
-chmod +x "$work/fakebin/"*
-export PATH="$work/fakebin:$PATH" FAKE_LOG=$work
 state=$repo/bin/collection_state.ini
 
 # ---- helpers
-start() {  # [env...]: starts the launcher and waits for its window; sets pid and wid
-    env LANG=es_ES.UTF-8 "$@" "$repo/bin/launcher" 2>"$work/stderr" &
-    pid=$!
-    wid=
-    for _ in $(seq 1 200); do
-        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window opened"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window"
-    sleep 1.5
-}
-stop() {
-    kill -TERM "$pid"
-    local code=0
-    wait "$pid" || code=$?
-    pid=
-    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
-}
-shot() {  # <name>
-    import -window "$wid" "$work/$1.png"
-    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
-        mkdir -p "$LAUNCHER_SHOTS"
-        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
-    fi
-}
-click() {  # <x> <y> in window coordinates
-    xdotool mousemove --window "$wid" "$1" "$2"
-    xdotool mousemove_relative 1 1
-    sleep 0.3
-    xdotool click 1
+launch() {  # [env...]
+    start "$repo/bin/launcher" "$@"
 }
 key() {
     xdotool key --window "$wid" "$1"
@@ -144,7 +86,7 @@ row_y=620
 
 # 1. exit 0 after 3 s: hidden while it runs, shown again with the result line and the time counted
 game_conf "SLEEP=3"
-start
+launch
 shot library-before
 key Return
 wait_for 5 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
@@ -163,7 +105,7 @@ stop
 
 # 2. exit 3 without a crash file: crash screen; the copied report; Escape goes back
 game_conf "EXIT=3"
-start
+launch
 key Return
 wait_for 10 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
 wait_for 10 mapped || fail "the window did not come back"
@@ -188,7 +130,7 @@ stop
 # 3. an unseen crash file opens the crash screen at start-up, once, and is recorded as seen
 printf 'GURU MEDITATION at 0x80012345\n' >"$vm1_build/psx_crash.txt"
 printf '{"reason": "guard", "build": "release-test"}\n' >"$vm1_build/psx_last_run_report.json"
-start LANG=en_US.UTF-8
+launch LANG=en_US.UTF-8
 shot crash-start-up-en
 seen=$(value vm1.crash_seen)
 [ "$seen" = "$(stat -c %Y "$vm1_build/psx_crash.txt")" ] || fail "crash_seen $seen"
@@ -196,7 +138,7 @@ click 168 $row_y
 sleep 0.5
 xclip -o -selection clipboard | grep -qx "GURU MEDITATION at 0x80012345" || fail "crash text not copied"
 stop
-start
+launch
 shot no-crash-second-start
 click 168 $row_y  # where the copy button was; the library has none there
 sleep 0.5
@@ -208,7 +150,7 @@ rm "$vm1_build/psx_crash.txt" "$vm1_build/psx_last_run_report.json"
 chmod 644 "$vm1_build/vm1"
 game_conf ""
 last=$(value vm1.last_played)
-start
+launch
 key Return
 sleep 1
 shot start-failure
@@ -223,7 +165,7 @@ chmod 755 "$vm1_build/vm1"
 sed -i 's/^launcher.close_on_play = 0$/launcher.close_on_play = 1/' "$state"
 game_conf "SLEEP=3 REPORT='{\"timestamp\": \"@NOW@\"}'"
 played=$(value vm1.play_seconds)
-start
+launch
 key Return
 code=0
 wait_for 5 sh -c "! kill -0 $pid 2>/dev/null" || fail "the launcher did not end with close-on-play"
@@ -236,7 +178,7 @@ wait_for 6 sh -c "! pgrep -f 'build-release/[v]m1 --no-launcher' >/dev/null" || 
 sed -i 's/^launcher.close_on_play = 1$/launcher.close_on_play = 0/' "$state"
 
 # 6. the discs folder queues vm2 and vm3; cancel during the slow generation drops the queue
-start FAKE_ZENITY_PICK="$fixtures/disc" QUILLFER_FAKE_MODE="generate:slow"
+launch FAKE_ZENITY_PICK="$fixtures/disc" QUILLFER_FAKE_MODE="generate:slow"
 [ -z "$(value vm1.session_start)" ] || fail "the session was not settled at the next start"
 credited=$(($(value vm1.play_seconds) - played))
 [ "$credited" -ge 2 ] && [ "$credited" -le 5 ] || fail "close-on-play run credited $credited s"
@@ -260,7 +202,7 @@ pgrep -f fake_framework.py >/dev/null && fail "the cancelled step still runs"
 
 # 7. the queue of two installs (in English); JUGAR plays the game just built
 rm -f "$work/framework.record"
-start FAKE_ZENITY_PICK="$fixtures/disc" LANG=en_US.UTF-8
+launch FAKE_ZENITY_PICK="$fixtures/disc" LANG=en_US.UTF-8
 click 90 625
 wait_for 20 grep -qs "vm3" "$work/framework.record" || fail "the second game did not start"
 sleep 2
