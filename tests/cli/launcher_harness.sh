@@ -18,6 +18,9 @@ fail() {
 # Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
 export ASAN_OPTIONS=detect_leaks=0
 unset LANGUAGE LC_ALL LC_MESSAGES
+# an install started by a test finds (or downloads) its toolchain in the scratch folder, never in the
+# user's own folders
+export LOCALAPPDATA=$work/localappdata USERPROFILE=$work/profile
 
 # the program beside its fonts and emblem, in a copy of the repository's collection without VERSION
 # (so no release check goes out)

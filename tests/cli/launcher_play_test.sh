@@ -50,7 +50,7 @@ printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$pack/python/python"
 printf '#!/bin/sh\n' >"$pack/bin/cmake"
 chmod +x "$pack/python/python" "$pack/bin/cmake"
 printf '{\n  "name": "cmake-clang-v1",\n  "version": "1.0.14"\n}\n' >"$pack/ferrow-toolchain.json"
-export FERROW_TOOLCHAIN_DIR=$pack LOCALAPPDATA=$work/localappdata USERPROFILE=$work/profile
+export FERROW_TOOLCHAIN_DIR=$pack
 export QUILLFER_FAKE_RECORD=$work/framework.record
 
 state=$repo/bin/collection_state.ini
