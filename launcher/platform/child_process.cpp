@@ -2,13 +2,16 @@
 // descriptors) and its own process group; waiting on that one child only.
 #include "launcher/platform/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "launcher/platform/environment.h"
@@ -58,6 +61,16 @@ std::string resolve_program(const std::string& name, const std::vector<std::stri
     return {};
 }
 
+// The exit code of an ended child: its own, or 128 + the signal that ended it.
+int exit_code_of(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED) return info.si_status;
+    if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) return 128 + info.si_status;
+    return 1;
+}
+
+// How often wait_child_for looks whether the child ended.
+constexpr std::chrono::milliseconds kPollStep{5};
+
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> list;
     list.reserve(texts.size() + 1);
@@ -66,22 +79,18 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return list;
 }
 
-}  // namespace
+// Where a child's standard output and error go.
+enum class Output { kPipeBoth, kPipeStandardOnly, kInherited };
 
-int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
-                Child& child) {
-    return start_child(argv, working_dir, child, ErrorOutput::kIntoPipe);
-}
-
-int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child,
-                ErrorOutput errors) {
+int spawn(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child,
+          Output output) {
     if (argv.empty()) return EINVAL;
     std::vector<std::string> env = child_environment();
     const std::string program = resolve_program(argv[0], env);
     if (program.empty()) return ENOENT;
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    int fds[2] = {-1, -1};
+    if (output != Output::kInherited && ::pipe2(fds, O_CLOEXEC) != 0) return errno;
 
     SpawnSetup setup;
     // the child starts with default signal handling and nothing blocked, whatever the launcher uses
@@ -97,10 +106,10 @@ int start_child(const std::vector<std::string>& argv, const std::filesystem::pat
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
-    if (errors == ErrorOutput::kIntoPipe)
+    if (output != Output::kInherited) posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
+    if (output == Output::kPipeBoth)
         posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
-    else
+    else if (output == Output::kPipeStandardOnly)
         posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, working_dir.c_str());
@@ -112,14 +121,32 @@ int start_child(const std::vector<std::string>& argv, const std::filesystem::pat
     const int error =
         ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, arg_list.data(), env_list.data());
     // the pipe reports its end once the child and everything that inherited the write end are gone
-    ::close(fds[1]);
+    if (fds[1] >= 0) ::close(fds[1]);
     if (error != 0) {
-        ::close(fds[0]);
+        if (fds[0] >= 0) ::close(fds[0]);
         return error;
     }
     child.id = pid;
     child.output = fds[0];
     return 0;
+}
+
+}  // namespace
+
+int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
+                Child& child) {
+    return start_child(argv, working_dir, child, ErrorOutput::kIntoPipe);
+}
+
+int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child,
+                ErrorOutput errors) {
+    return spawn(argv, working_dir, child,
+                 errors == ErrorOutput::kIntoPipe ? Output::kPipeBoth : Output::kPipeStandardOnly);
+}
+
+int start_program(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
+                  Child& child) {
+    return spawn(argv, working_dir, child, Output::kInherited);
 }
 
 std::size_t read_child_output(Child& child, char* buffer, std::size_t size) {
@@ -142,9 +169,24 @@ int wait_child(const Child& child) {
     while (::waitid(P_PID, static_cast<id_t>(child.id), &info, WEXITED | WNOWAIT) != 0) {
         if (errno != EINTR) return 1;
     }
-    if (info.si_code == CLD_EXITED) return info.si_status;
-    if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) return 128 + info.si_status;
-    return 1;
+    return exit_code_of(info);
+}
+
+std::optional<int> wait_child_for(const Child& child, int timeout_ms) {
+    if (child.id <= 0) return 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (true) {
+        siginfo_t info{};
+        // WNOWAIT keeps the id reserved until release_child, as wait_child does
+        if (::waitid(P_PID, static_cast<id_t>(child.id), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        if (info.si_pid != 0) return exit_code_of(info);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, kPollStep));
+    }
 }
 
 void release_child(Child& child) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ enum class ErrorOutput { kIntoPipe, kDiscarded };
 int start_child(const std::vector<std::string>& argv, const std::filesystem::path& working_dir, Child& child,
                 ErrorOutput errors);
 
+// Starts a program whose output the launcher does not read (a game): it writes where the launcher's own
+// standard output and error go, so it can never stall on a full pipe. child.output stays -1. Same
+// results as start_child.
+int start_program(const std::vector<std::string>& argv, const std::filesystem::path& working_dir,
+                  Child& child);
+
 // Blocks for the child's next output; returns the number of bytes stored, 0 once every writer of the
 // pipe (the child and whatever inherited it) is gone or reading failed.
 std::size_t read_child_output(Child& child, char* buffer, std::size_t size);
@@ -41,6 +48,10 @@ void close_child_output(Child& child);
 // it, 1 when waiting failed. The child's id stays reserved (so its group can still be signalled
 // safely) until release_child.
 int wait_child(const Child& child);
+
+// Waits at most timeout_ms for the child to end: its exit code as wait_child gives it once it ended (or
+// waiting failed), nothing while it still runs.
+std::optional<int> wait_child_for(const Child& child, int timeout_ms);
 
 // Lets the system forget an ended child; afterwards its id may name another process.
 void release_child(Child& child);

@@ -71,13 +71,15 @@ CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     return info;
 }
 
+std::string exit_code_hex(int64_t exit_code) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08llX", static_cast<unsigned long long>(exit_code & 0xFFFFFFFF));
+    return code;
+}
+
 std::string CrashInfo::summary() const {
     std::string text = "Vexmoor Ashcrown - reporte de error\n";
-    if (exit_code != 0) {
-        char code[32];
-        std::snprintf(code, sizeof code, "0x%08llX", static_cast<unsigned long long>(exit_code & 0xFFFFFFFF));
-        text += std::string("Código de salida: ") + code + "\n";
-    }
+    if (exit_code != 0) text += "Código de salida: " + exit_code_hex(exit_code) + "\n";
     const std::array<std::pair<std::string_view, const std::string*>, 5> lines = {{
         {"Motivo: ", &reason},
         {"Origen: ", &exit_origin},

@@ -23,6 +23,9 @@ struct CrashInfo {
     std::string summary() const;
 };
 
+// An exit code as reports show it: its low 32 bits as "0x%08llX" (a Windows exception code reads as such).
+std::string exit_code_hex(int64_t exit_code);
+
 // Whether the run that started at `since` (Unix seconds) and ended with `exit_code` crashed, with what
 // the runtime's files say about it; never fails.
 CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code);

@@ -1,10 +1,95 @@
-// The crash screen (built with the game launch).
+// The crash screen.
+//   heading     the game's name and the reassuring paragraph
+//   report      the labelled rows and the runtime's crash text
+//   buttons     copy the report, open the build folder, back (also Escape / pad B)
 #include "launcher/ui/crash_screen.h"
 
+#include <string>
+
+#include <imgui.h>
+
+#include "launcher/collection/i18n.h"
 #include "launcher/ui/frame.h"
+#include "launcher/ui/model/crash_model.h"
+#include "launcher/ui/panel.h"
+#include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
+#include "launcher/ui/widgets.h"
+#include "launcher/ui/window.h"
+
+namespace {
+
+// Bytes of crash text drawn in one piece at most.
+constexpr std::size_t kPieceBytes = 2048;
+
+// The report summary onto the clipboard; the notice shows even if the clipboard refused it.
+const ActionKind kCopyCrashReportAction = {
+    "copy_crash_report", [](UiState& ui, App&, const Action&) {
+        set_clipboard_text(ui.crash_info.summary());
+        ui.toast = {T("Reporte copiado: pégalo donde pidas ayuda"), kToastSeconds};
+    }};
+
+void draw_report(const UiState& ui) {
+    const float s = g_ui();
+    for (const CrashRow& row : crash_rows(ui.crash_info)) {
+        const float x = ImGui::GetCursorPosX();
+        ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
+        ImGui::TextUnformatted(row.label.c_str());
+        ImGui::PopStyleColor();
+        ImGui::SameLine(x + 170 * s);
+        ImGui::TextUnformatted(row.value.c_str());
+    }
+    ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
+    ImGui::TextUnformatted(T("Detalle del runtime (psx_crash.txt)"));
+    ImGui::PopStyleColor();
+    if (ImGui::BeginChild("crash_text", ImVec2(0, -(44 * s + 20 * s)), true)) {
+        if (ui.crash_info.crash_text.empty()) {
+            text_disabled_wrapped(T("El juego no dejó detalle: terminó con un código de error."));
+        } else {
+            ImGui::PushTextWrapPos(0.0f);
+            for (const std::string_view piece : text_pieces(ui.crash_info.crash_text, kPieceBytes))
+                ImGui::TextUnformatted(piece.data(), piece.data() + piece.size());
+            ImGui::PopTextWrapPos();
+        }
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace
 
 void draw_crash_screen(UiState& ui, Frame& frame) {
-    (void)ui;
-    (void)frame;
+    const float s = g_ui();
+    const int index = ui.crash_index;
+    if (index < 0 || static_cast<std::size_t>(index) >= ui.collection.games.size()) {
+        ui.crash_index = -1;  // a report of a game the collection no longer has cannot be shown
+        return;
+    }
+    const std::string& title = ui.collection.games[static_cast<std::size_t>(index)].title;
+    const theme::Palette pal = theme::palette_for(index);
+
+    if (begin_screen_panel("crash")) {
+        section_heading(theme::fonts().title, crash_heading(title).c_str(), pal.accent);
+        text_disabled_wrapped(
+            T("Tus partidas de la memory card están a salvo. Puedes volver a jugar; si el "
+              "error se repite en el mismo lugar, copia el reporte y compártelo para que "
+              "se pueda corregir."));
+        ImGui::Spacing();
+        draw_report(ui);
+
+        if (ImGui::Button(T("Copiar reporte"), ImVec2(220 * s, 44 * s)))
+            frame.actions.emplace_back(kCopyCrashReportAction, index);
+        ImGui::SameLine();
+        if (ImGui::Button(T("Abrir carpeta"), ImVec2(200 * s, 44 * s)))
+            frame.actions.emplace_back(kShellOpenAction, index, 0, ui.crash_info.folder);
+        ImGui::SameLine();
+        const bool back = ImGui::Button(T("Volver a la biblioteca"), ImVec2(260 * s, 44 * s));
+        const bool key =
+            frame.nav_allowed && (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(PadButton::kB));
+        if (back || key) {
+            ui.crash_index = -1;
+            ui.play_message.clear();
+        }
+    }
+    ImGui::EndChild();
 }

@@ -158,6 +158,13 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     return input;
 }
 
+void drain_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(event.cdevice.which);
+    }
+}
+
 bool wait_for_input(int timeout_ms) {
     return SDL_WaitEventTimeout(nullptr, timeout_ms) != 0;
 }

@@ -14,3 +14,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id);
 
 // Waits up to timeout_ms for the next event without taking it; true when one is pending.
 bool wait_for_input(int timeout_ms);
+
+// While a game runs: takes every pending event and drops it (quit requests included), except that a
+// gamepad connected meanwhile is opened, as the loop would.
+void drain_events();

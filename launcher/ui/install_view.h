@@ -5,7 +5,7 @@ struct UiState;
 struct Frame;
 
 // Whether the view is built; until it is, the library offers no install.
-inline constexpr bool kInstallViewBuilt = false;
+inline constexpr bool kInstallViewBuilt = true;
 
 // Draws the view for frame.install.
 void draw_install_view(UiState& ui, Frame& frame);

@@ -53,6 +53,7 @@ struct UiState {
     bool install_view_open = false;
     std::vector<int> install_queue;  // games still to install after a discs-folder pick, next first
     int install_total = 0;           // games in the batch
+    int install_number = 0;          // place of the shown game in the batch, kept after a failure
 
     // ---- notices
     Toast toast;

@@ -88,7 +88,13 @@ void hide_window(SDL_Window* window) {
 }
 
 void show_window(SDL_Window* window) {
-    if (window != nullptr) SDL_ShowWindow(window);
+    if (window == nullptr) return;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+}
+
+bool set_clipboard_text(const std::string& text) {
+    return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 void close_window(Window& window) {

@@ -36,7 +36,10 @@ bool window_minimized(const Window& window);
 void window_pixel_size(const Window& window, int& width, int& height);
 void swap_window(Window& window);
 void hide_window(SDL_Window* window);
+// Shows the window again and raises it above the others.
 void show_window(SDL_Window* window);
+// Puts UTF-8 text on the system clipboard; false when it could not.
+bool set_clipboard_text(const std::string& text);
 
 // Destroys the context and the window and ends SDL.
 void close_window(Window& window);

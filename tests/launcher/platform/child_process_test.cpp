@@ -155,8 +155,7 @@ TEST(ChildProcess, GroupKillEndsGrandchildren) {
 TEST(ChildProcess, ChildrenGetTheOverlaidEnvironmentAndPath) {
     ScratchDir dir;
     fs::create_directories(dir / "bin");
-    write_file(dir / "bin" / "quillfer-test-tool",
-                              "#!/bin/sh\necho \"tool $QUILLFER_TEST_VAR\"\n");
+    write_file(dir / "bin" / "quillfer-test-tool", "#!/bin/sh\necho \"tool $QUILLFER_TEST_VAR\"\n");
     ::chmod((dir / "bin" / "quillfer-test-tool").c_str(), 0755);
     const std::string old_path = platform::get_env("PATH").value_or("");
     platform::set_env("QUILLFER_TEST_VAR", "overlaid value");
@@ -171,3 +170,53 @@ TEST(ChildProcess, ChildrenGetTheOverlaidEnvironmentAndPath) {
 }
 
 }  // namespace
+
+// A program whose output nobody reads (a game) must not stall on a full pipe, and the timed wait
+// tells a running child from an ended one and gives the same codes as the blocking wait.
+TEST(ChildProcess, UnreadProgramAndTimedWait) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string script;
+        int code;
+    };
+    const Case kCases[] = {
+        {"much output, nobody reads it", "head -c 1000000 /dev/zero; pwd > where; exit 4", 4},
+        {"ended by a signal", "kill -KILL $$", 128 + SIGKILL},
+        {"runs a while", "sleep 0.3", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // the program's output goes where ours goes; keep the test's log readable
+        const int saved = ::dup(1);
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, 1);
+        platform::Child child;
+        const int error = platform::start_program({"/bin/sh", "-c", c.script}, dir.path(), child);
+        ::dup2(saved, 1);
+        ::close(saved);
+        ::close(null_fd);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(child.output, -1);
+        std::optional<int> code;
+        for (int i = 0; i < 200 && !code; ++i) code = platform::wait_child_for(child, 50);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, c.code);
+        EXPECT_EQ(platform::wait_child_for(child, 0), c.code) << "the id stays reserved until released";
+        platform::release_child(child);
+    }
+    EXPECT_EQ(read_file(dir / "where"), dir.path().string() + "\n");
+
+    platform::Child child;
+    ASSERT_EQ(platform::start_program({"/bin/sleep", "5"}, {}, child), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(platform::wait_child_for(child, 100).has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    platform::kill_child_group(child.id);
+    EXPECT_EQ(platform::wait_child(child), 128 + SIGKILL);
+    platform::release_child(child);
+
+    platform::Child none;
+    EXPECT_EQ(platform::wait_child_for(none, 10), 1) << "a wait that cannot happen is not a clean exit";
+    EXPECT_EQ(platform::start_program({(dir / "missing").string()}, {}, none), 2);
+}

@@ -1,0 +1,26 @@
+// Pure rules of the crash screen: its heading and the report's labelled rows.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CrashInfo;
+
+// "<title> se cerró por un error".
+std::string crash_heading(const std::string& title);
+
+struct CrashRow {
+    std::string label;
+    std::string value;
+};
+
+// The report's rows in screen order, each only when it has a value: exit code (when not 0, as
+// exit_code_hex), reason, origin, frame, last function, build.
+std::vector<CrashRow> crash_rows(const CrashInfo& info);
+
+// The crash text cut into pieces that are drawn one by one: at line breaks, and a longer line every
+// max_bytes at most, never inside a UTF-8 sequence. One drawn piece stays far below the 64 Ki vertices a
+// draw call may hold, and pieces scrolled out of sight are not drawn at all.
+std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max_bytes);

@@ -1,0 +1,83 @@
+# Shared by the launcher's Xvfb scripts (sourced, after the script set `launcher` to the program's path
+# and `source_dir` to the repository): a scratch folder removed at exit, fail with the launcher's
+# standard error, a repository copy to run in, fake zenity and xdg-open first on PATH (their calls go to
+# zenity.log and xdg-open.log in the scratch folder), starting and stopping the launcher, screenshots
+# and clicks.
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
+    exit 1
+}
+# Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
+export ASAN_OPTIONS=detect_leaks=0
+unset LANGUAGE LC_ALL LC_MESSAGES
+# an install started by a test finds (or downloads) its toolchain in the scratch folder, never in the
+# user's own folders
+export LOCALAPPDATA=$work/localappdata USERPROFILE=$work/profile
+
+# the program beside its fonts and emblem, in a copy of the repository's collection without VERSION
+# (so no release check goes out)
+make_repo() {  # <folder>
+    mkdir -p "$1/bin" "$1/launcher"
+    cp "$source_dir/collection.toml" "$1/"
+    cp -r "$source_dir/launcher/art" "$1/launcher/"
+    cp "$launcher" "$1/bin/"
+    cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$1/bin/"
+}
+mkdir -p "$work/fakebin"
+cat >"$work/fakebin/zenity" <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$FAKE_LOG/zenity.log"
+sleep "${FAKE_ZENITY_DELAY:-0}"
+[ -n "${FAKE_ZENITY_PICK:-}" ] || exit 1
+printf '%s\n' "$FAKE_ZENITY_PICK"
+FAKE
+cat >"$work/fakebin/xdg-open" <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$FAKE_LOG/xdg-open.log"
+FAKE
+chmod +x "$work/fakebin/"*
+export PATH="$work/fakebin:$PATH" FAKE_LOG=$work
+
+start() {  # <program> [env...]: starts it and waits for its window; sets pid and wid
+    local program=$1
+    shift
+    env LANG=es_ES.UTF-8 "$@" "$program" 2>"$work/stderr" &
+    pid=$!
+    wid=
+    for _ in $(seq 1 200); do
+        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "$program ended before its window opened"
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no window"
+    sleep 1.5  # a few frames drawn
+}
+stop() {  # ends the launcher with SIGTERM; fails unless it exits with 0
+    kill -TERM "$pid"
+    local code=0
+    wait "$pid" || code=$?
+    pid=
+    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
+}
+shot() {  # <name>
+    import -window "$wid" "$work/$1.png"
+    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
+        mkdir -p "$LAUNCHER_SHOTS"
+        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
+    fi
+}
+click() {  # <x> <y> in window coordinates
+    xdotool mousemove --window "$wid" "$1" "$2"
+    xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
+    sleep 0.3
+    xdotool click 1
+}

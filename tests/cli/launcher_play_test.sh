@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Playing, the crash screen and the install view end to end under Xvfb, black-box, with the fake game
+# program (tests/fixtures/play), the install tests' fake framework script and a fake toolchain pack:
+#   1. exit 0: the window is unmapped while the game runs, the game gets "--no-launcher" in its build
+#      folder, the play time grows in the state file, the result line shows
+#   2. exit 3 without a crash file: the crash screen, the report copied to the clipboard (xclip)
+#   3. the start-up crash scan opens an unseen crash file once and records it as seen
+#   4. a program without the execute right: the start failure line, no session
+#   5. close-on-play: the launcher ends while the game still runs, the session is on disk
+#   6. a discs-folder pick queues two games; cancel during a slow step drops the queue
+#   7. the queue of two installs, then JUGAR plays the game just built
+# Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
+set -euo pipefail
+launcher=$(realpath "$2")
+fixtures=$(realpath "$3")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${LAUNCHER_PLAY_TEST_XVFB:-}" ]; then
+    LAUNCHER_PLAY_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
+fi
+
+. "$source_dir/tests/cli/launcher_harness.sh"
+
+# ---- the collection: vm1 built with the fake game; the framework stand-ins; a toolchain pack
+repo=$work/repo
+make_repo "$repo"
+mkdir -p "$repo/corvel-ui" "$repo/quillfer"
+vm1_build=$repo/games/vm1/build-release
+mkdir -p "$vm1_build"
+printf '[game]\nid = "vm1"\ndiscs = ["%s"]\n' "$fixtures/disc/vm1.cue" >"$repo/games/vm1/game.toml"
+echo vm1 >"$vm1_build/quillfer_exe_name-psx-runtime.txt"
+cp "$fixtures/play/fake_game.sh" "$vm1_build/vm1"
+for id in vm2 vm3; do
+    mkdir -p "$repo/games/$id"
+    printf '[game]\nid = "%s"\n' "$id" >"$repo/games/$id/game.toml"
+done
+# the framework script: the install tests' stand-in, whose rebuilt program becomes the fake game
+cat >"$repo/quillfer/quillfer_cli.py" <<PY
+import os, shutil, subprocess, sys
+code = subprocess.call([sys.executable, "$fixtures/install/fake_framework.py"] + sys.argv[1:])
+args = sys.argv[1:]
+if code == 0 and args[:1] == ["rebuild"]:
+    program = os.path.join(args[args.index("--build-dir") + 1], args[args.index("--exe-basename") + 1])
+    shutil.copy("$fixtures/play/fake_game.sh", program)
+    os.chmod(program, 0o755)
+sys.exit(code)
+PY
+pack=$work/pack
+mkdir -p "$pack/python" "$pack/bin"
+printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$pack/python/python"
+printf '#!/bin/sh\n' >"$pack/bin/cmake"
+chmod +x "$pack/python/python" "$pack/bin/cmake"
+printf '{\n  "name": "cmake-clang-v1",\n  "version": "1.0.14"\n}\n' >"$pack/ferrow-toolchain.json"
+export FERROW_TOOLCHAIN_DIR=$pack
+export QUILLFER_FAKE_RECORD=$work/framework.record
+
+state=$repo/bin/collection_state.ini
+
+# ---- helpers
+launch() {  # [env...]
+    start "$repo/bin/launcher" "$@"
+}
+key() {
+    xdotool key --window "$wid" "$1"
+}
+mapped() {
+    xwininfo -id "$wid" | grep -q "Map State: IsViewable"
+}
+value() {  # <key>: its value in the state file, empty when absent
+    sed -n "s/^$1 = //p" "$state"
+}
+wait_for() {  # <seconds> <command...>: until the command succeeds
+    local limit=$1
+    shift
+    for _ in $(seq 1 $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+game_conf() {  # <fake_game.conf text>
+    printf '%s\n' "$1" >"$vm1_build/fake_game.conf"
+    rm -f "$vm1_build/fake_game.record"
+}
+# buttons of the install view and crash screen: the row's middle and each button's middle
+row_y=620
+
+# 1. exit 0 after 3 s: hidden while it runs, shown again with the result line and the time counted
+game_conf "SLEEP=3"
+launch
+shot library-before
+key Return
+wait_for 5 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
+sleep 0.5
+mapped && fail "the window stays mapped while the game runs"
+[ "$(value vm1.session_start)" -gt 0 ] || fail "no session on disk while the game runs"
+wait_for 10 mapped || fail "the window did not come back"
+sleep 1
+shot after-clean-exit
+[ "$(cat "$vm1_build/fake_game.record")" = "--no-launcher
+cwd=$vm1_build" ] || fail "argument vector or folder: $(cat "$vm1_build/fake_game.record")"
+played=$(value vm1.play_seconds)
+[ "$played" -ge 3 ] && [ "$played" -le 6 ] || fail "play time $played after a 3 s run"
+[ -z "$(value vm1.session_start)" ] || fail "the session stays open"
+stop
+
+# 2. exit 3 without a crash file: crash screen; the copied report; Escape goes back
+game_conf "EXIT=3"
+launch
+key Return
+wait_for 10 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
+wait_for 10 mapped || fail "the window did not come back"
+sleep 1
+shot crash-exit-3
+click 168 $row_y
+sleep 0.5
+shot crash-copied
+clip=$(xclip -o -selection clipboard)
+[ "$(printf '%s\n' "$clip" | head -1)" = "Vexmoor Ashcrown - reporte de error" ] || fail "clipboard: $clip"
+printf '%s\n' "$clip" | grep -qx "Código de salida: 0x00000003" || fail "clipboard code: $clip"
+printf '%s\n' "$clip" | grep -qx "Carpeta: $vm1_build" || fail "clipboard folder: $clip"
+click 388 $row_y
+wait_for 3 test -s "$work/xdg-open.log" || fail "Abrir carpeta opened nothing"
+[ "$(cat "$work/xdg-open.log")" = "$vm1_build" ] || fail "opened: $(cat "$work/xdg-open.log")"
+key Escape
+sleep 0.8
+shot crash-closed
+stop
+[ "$(value vm1.play_seconds)" -ge "$played" ] || fail "play time lost"
+
+# 3. an unseen crash file opens the crash screen at start-up, once, and is recorded as seen
+printf 'GURU MEDITATION at 0x80012345\n' >"$vm1_build/psx_crash.txt"
+printf '{"reason": "guard", "build": "release-test"}\n' >"$vm1_build/psx_last_run_report.json"
+launch LANG=en_US.UTF-8
+shot crash-start-up-en
+seen=$(value vm1.crash_seen)
+[ "$seen" = "$(stat -c %Y "$vm1_build/psx_crash.txt")" ] || fail "crash_seen $seen"
+click 168 $row_y
+sleep 0.5
+xclip -o -selection clipboard | grep -qx "GURU MEDITATION at 0x80012345" || fail "crash text not copied"
+stop
+launch
+shot no-crash-second-start
+click 168 $row_y  # where the copy button was; the library has none there
+sleep 0.5
+xclip -o -selection clipboard 2>/dev/null | grep -q "reporte de error" && fail "the crash screen opened again"
+stop
+rm "$vm1_build/psx_crash.txt" "$vm1_build/psx_last_run_report.json"
+
+# 4. no execute right: the start failure line, nothing recorded
+chmod 644 "$vm1_build/vm1"
+game_conf ""
+last=$(value vm1.last_played)
+launch
+key Return
+sleep 1
+shot start-failure
+mapped || fail "window hidden after a failed start"
+[ ! -e "$vm1_build/fake_game.record" ] || fail "the game ran"
+stop
+[ "$(value vm1.last_played)" = "$last" ] || fail "last played changed after a failed start"
+chmod 755 "$vm1_build/vm1"
+
+# 5. close-on-play: the launcher ends at once, the game goes on, the session is on disk; the next start
+#    credits it from the run report the game leaves
+sed -i 's/^launcher.close_on_play = 0$/launcher.close_on_play = 1/' "$state"
+game_conf "SLEEP=3 REPORT='{\"timestamp\": \"@NOW@\"}'"
+played=$(value vm1.play_seconds)
+launch
+key Return
+code=0
+wait_for 5 sh -c "! kill -0 $pid 2>/dev/null" || fail "the launcher did not end with close-on-play"
+wait "$pid" || code=$?
+pid=
+[ "$code" = 0 ] || fail "exit status $code with close-on-play"
+[ "$(value vm1.session_start)" -gt 0 ] || fail "no session after close-on-play"
+pgrep -f "build-release/[v]m1 --no-launcher" >/dev/null || fail "the game did not outlive the launcher"
+wait_for 6 sh -c "! pgrep -f 'build-release/[v]m1 --no-launcher' >/dev/null" || fail "the game did not end"
+sed -i 's/^launcher.close_on_play = 1$/launcher.close_on_play = 0/' "$state"
+
+# 6. the discs folder queues vm2 and vm3; cancel during the slow generation drops the queue
+launch FAKE_ZENITY_PICK="$fixtures/disc" QUILLFER_FAKE_MODE="generate:slow"
+[ -z "$(value vm1.session_start)" ] || fail "the session was not settled at the next start"
+credited=$(($(value vm1.play_seconds) - played))
+[ "$credited" -ge 2 ] && [ "$credited" -le 5 ] || fail "close-on-play run credited $credited s"
+click 90 625
+wait_for 10 grep -qs '"generate"' "$work/framework.record" || fail "the install did not reach the generation"
+sleep 1
+shot install-slow
+click 158 $row_y
+sleep 2
+shot install-cancelled
+rm -f "$work/xdg-open.log"
+click 138 $row_y  # Ver log
+wait_for 3 test -s "$work/xdg-open.log" || fail "Ver log opened nothing"
+[ "$(cat "$work/xdg-open.log")" = "$repo/games/vm2/install.log" ] || fail "log: $(cat "$work/xdg-open.log")"
+click 358 $row_y  # Volver a la biblioteca
+sleep 1
+shot install-back
+stop
+[ "$(grep -c '"generate"' "$work/framework.record")" = 1 ] || fail "the queue went on after a cancel"
+pgrep -f fake_framework.py >/dev/null && fail "the cancelled step still runs"
+
+# 7. the queue of two installs (in English); JUGAR plays the game just built
+rm -f "$work/framework.record"
+launch FAKE_ZENITY_PICK="$fixtures/disc" LANG=en_US.UTF-8
+click 90 625
+wait_for 20 grep -qs "vm3" "$work/framework.record" || fail "the second game did not start"
+sleep 2
+shot install-done
+[ "$(grep -c '"rebuild"' "$work/framework.record")" = 2 ] || fail "rebuilds: $(cat "$work/framework.record")"
+vm3_build=$repo/games/vm3/build-release
+[ -x "$vm3_build/Vexmoor_III:_Ashcrown_Recompiled" ] || fail "vm3 not built"
+printf 'SLEEP=2\n' >"$vm3_build/fake_game.conf"
+click 178 $row_y  # JUGAR
+wait_for 5 test -s "$vm3_build/fake_game.record" || fail "JUGAR did not start the new game"
+wait_for 10 mapped || fail "the window did not come back"
+xdotool mousemove --window "$wid" 600 300
+xdotool mousemove_relative 1 1
+sleep 1
+shot played-after-install
+stop
+[ "$(value vm3.play_seconds)" -ge 2 ] || fail "vm3 play time: $(value vm3.play_seconds)"
+
+echo "launcher play: all checks passed"

@@ -1,0 +1,111 @@
+// The crash screen's rows and heading, in both languages.
+#include "launcher/ui/model/crash_model.h"
+
+#include <gtest/gtest.h>
+
+#include "launcher/collection/i18n.h"
+#include "launcher/settings/crash_report.h"
+
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows as_pairs(const std::vector<CrashRow>& rows) {
+    Rows out;
+    for (const CrashRow& row : rows) out.emplace_back(row.label, row.value);
+    return out;
+}
+
+TEST(CrashRows, ShowOnlyFieldsWithValues) {
+    CrashInfo full;
+    full.exit_code = 3;
+    full.reason = "guard";
+    full.exit_origin = "runtime";
+    full.frame = "1234";
+    full.last_func_addr = "0x80012345";
+    full.build = "release abc";
+    CrashInfo negative;
+    negative.exit_code = -1073741819;  // a Windows access violation read as a signed number
+    CrashInfo high;
+    high.exit_code = int64_t{0x1C0000005};  // only the low 32 bits count
+    CrashInfo only_build;
+    only_build.build = "%s %n";
+
+    struct Case {
+        const char* name;
+        const CrashInfo* info;
+        Rows spanish;
+        Rows english;
+    };
+    const Case kCases[] = {
+        {"every field",
+         &full,
+         {{"Código de salida", "0x00000003"},
+          {"Motivo", "guard"},
+          {"Origen", "runtime"},
+          {"Cuadro", "1234"},
+          {"Última función", "0x80012345"},
+          {"Build", "release abc"}},
+         {{"Exit code", "0x00000003"},
+          {"Reason", "guard"},
+          {"Source", "runtime"},
+          {"Frame", "1234"},
+          {"Last function", "0x80012345"},
+          {"Build", "release abc"}}},
+        {"negative code", &negative, {{"Código de salida", "0xC0000005"}}, {{"Exit code", "0xC0000005"}}},
+        {"code above 32 bits", &high, {{"Código de salida", "0xC0000005"}}, {{"Exit code", "0xC0000005"}}},
+        {"exit code 0 and a build only", &only_build, {{"Build", "%s %n"}}, {{"Build", "%s %n"}}},
+        {"nothing", nullptr, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CrashInfo info = c.info != nullptr ? *c.info : CrashInfo{};
+        EXPECT_EQ(as_pairs(crash_rows(info)), c.spanish);
+        set_lang(Lang::English);
+        EXPECT_EQ(as_pairs(crash_rows(info)), c.english);
+        set_lang(Lang::Spanish);
+    }
+}
+
+TEST(CrashHeading, NamesTheGame) {
+    EXPECT_EQ(crash_heading("Vexmoor"), "Vexmoor se cerró por un error");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextPieces, CutAtBreaksAndLongLinesWithoutSplittingACharacter) {
+    using Pieces = std::vector<std::string>;
+    const auto pieces = [](std::string_view text, std::size_t max) {
+        Pieces out;
+        for (std::string_view p : text_pieces(text, max)) out.emplace_back(p);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t max;
+        Pieces expected;
+    };
+    const Case kCases[] = {
+        {"empty", "", 8, {}},
+        {"lines", "ab\ncd\n\nef", 8, {"ab", "cd", "", "ef"}},
+        {"final break", "ab\n", 8, {"ab"}},
+        {"long line", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"two-byte letters are not cut", "añañ", 4, {"aña", "ñ"}},
+        {"three-byte sign", "ab✓cd", 4, {"ab", "✓c", "d"}},
+        {"a line exactly max long", "abcd\nef", 4, {"abcd", "ef"}},
+        {"continuation bytes only", "\x80\x80\x80\x80\x80", 4, {"\x80\x80\x80\x80", "\x80"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pieces(c.text, c.max), c.expected);
+    }
+    std::string joined;
+    const std::string big = std::string(5000, 'x') + "\n" + std::string(3000, 'y');
+    for (const std::string& p : pieces(big, 2048)) joined += p;
+    EXPECT_EQ(joined, std::string(5000, 'x') + std::string(3000, 'y'));
+}
+
+}  // namespace
