@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The launcher's window end to end under Xvfb, black-box: title, size, minimum size and icon; the load
 # error without collection.toml (and no state file); a failing SDL start; missing fonts; keyboard
-# navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures; the
-# release page through a fake xdg-open is left to the headless tests; SIGTERM ends it with the state saved.
+# navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures (the release
+# page's opener is checked by the platform and headless tests); SIGTERM ends it with the state saved.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 launcher=$(realpath "$2")
