@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The launcher's window end to end under Xvfb, black-box: title, size, minimum size and icon; the load
 # error without collection.toml (and no state file); a failing SDL start; missing fonts; keyboard
-# navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures; the
-# release page through a fake xdg-open is left to the headless tests; SIGTERM ends it with the state saved.
+# navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures (the release
+# page's opener is checked by the platform and headless tests); SIGTERM ends it with the state saved.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 launcher=$(realpath "$2")
@@ -18,6 +18,25 @@ fi
 red_at() {  # <png> <x> <y> <w> <h>
     /usr/bin/convert "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- |
         awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }'
+}
+# Takes screenshots until the card frame at x has the red wanted (">" or "<" a value), up to ~10 s.
+until_red() {  # <name> <x> <op> <value>
+    local red
+    for _ in $(seq 1 40); do
+        shot "$1"
+        red=$(red_at "$work/$1.png" "$2" 400 5 40)
+        if [ "$3" = ">" ] && [ "$red" -gt "$4" ]; then return 0; fi
+        if [ "$3" = "<" ] && [ "$red" -lt "$4" ]; then return 0; fi
+        sleep 0.25
+    done
+    return 1
+}
+wait_file() {  # <file>: up to ~10 s for it to exist and not be empty
+    for _ in $(seq 1 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # 1. window facts, Spanish from the locale, SIGTERM saves the state
@@ -40,17 +59,13 @@ stop
 # cards: x from 28, (1124 - 36) / 3 wide and 18 apart, from y = 104; the frame's left edge is sampled
 start "$work/repo/bin/launcher"
 card_x() { echo $((26 + $1 * 1088 / 3 + $1 * 18)); }
-[ "$(red_at "$(shot first; echo "$work/first.png")" "$(card_x 0)" 400 5 40)" -gt 70 ] || fail "first card frame"
+until_red first "$(card_x 0)" ">" 70 || fail "first card frame"
 xdotool key --window "$wid" Right
 sleep 0.3
 xdotool key --window "$wid" Right
-sleep 0.8
-shot third
-[ "$(red_at "$work/third.png" "$(card_x 2)" 400 5 40)" -gt 200 ] || fail "Right, Right does not select the third card"
+until_red third "$(card_x 2)" ">" 200 || fail "Right, Right does not select the third card"
 xdotool key --window "$wid" Left
-sleep 0.8
-shot second
-[ "$(red_at "$work/second.png" "$(card_x 2)" 400 5 40)" -lt 120 ] || fail "Left does not leave the third card"
+until_red second "$(card_x 2)" "<" 120 || fail "Left does not leave the third card"
 stop
 
 # 3. discs folder: the fake chooser picks the disc fixtures; a second click while it is open is ignored
@@ -58,12 +73,16 @@ start "$work/repo/bin/launcher" FAKE_ZENITY_PICK="$fixtures/disc" FAKE_ZENITY_DE
 click 90 625
 sleep 0.2
 click 90 625
-sleep 2.5
+state=$work/repo/bin/collection_state.ini
+for _ in $(seq 1 100); do
+    grep -q "launcher.discs_dir" "$state" && break
+    sleep 0.1
+done
+sleep 0.5
 shot discs-assigned
 [ "$(wc -l <"$work/zenity.log")" = 1 ] || fail "chooser opened $(wc -l <"$work/zenity.log") times"
 grep -q -- "--file-selection --directory" "$work/zenity.log" || fail "chooser: $(cat "$work/zenity.log")"
 stop
-state=$work/repo/bin/collection_state.ini
 grep -qx "launcher.discs_dir = $fixtures/disc" "$state" || fail "discs_dir not saved: $(cat "$state")"
 [ "$(grep -c "\.cue" "$state")" -ge 4 ] || fail "disc paths not saved: $(cat "$state")"
 # the next start finds every disc verified and remembers the folder for the chooser
@@ -71,7 +90,7 @@ rm "$work/zenity.log"
 start "$work/repo/bin/launcher" LANG=en_US.UTF-8
 shot library-en
 click 90 625
-sleep 1
+wait_file "$work/zenity.log" || fail "chooser not opened"
 grep -q -- "--filename=$fixtures/disc/" "$work/zenity.log" || fail "chooser start folder: $(cat "$work/zenity.log")"
 stop
 
@@ -80,9 +99,9 @@ rm -f "$work/zenity.log"
 cp "$state" "$work/state.before"
 start "$work/repo/bin/launcher"
 click 90 625
-sleep 1.5
+wait_file "$work/zenity.log" || fail "chooser not opened"
+sleep 0.5
 stop
-[ -s "$work/zenity.log" ] || fail "chooser not opened"
 cmp -s "$state" "$work/state.before" || fail "a cancelled chooser changed the state"
 
 # 5. no collection.toml: the window shows the load error, and no state file is ever written

@@ -66,3 +66,32 @@ TEST(Frame, EveryScreenDrawsABalancedFrameAndDoesNothingWithoutInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loop waits for events only once nothing moves: the backdrop's fade and the toast end by themselves.
+TEST(Frame, FadeAndToastEndSoTheLoopCanRest) {
+    HeadlessGui gui;
+    UiState ui;
+    add_games(ui, 3);
+    EXPECT_TRUE(animations_running(ui));  // the selected backdrop fades in from 0
+    int frames = 0;
+    while (animations_running(ui) && frames < 600) {
+        gui.draw_frame(ui);
+        ++frames;
+    }
+    EXPECT_LT(frames, 120);  // about a second at 60 frames a second
+    EXPECT_GT(ui.backdrop_alpha[0], 0.99f);
+
+    ui.selected_game = 2;
+    EXPECT_TRUE(animations_running(ui));
+    ui.backdrop_alpha = {0, 0, 1};
+    EXPECT_FALSE(animations_running(ui));
+
+    ui.toast = {"Guardado", kToastSeconds};
+    for (frames = 0; animations_running(ui) && frames < 600; ++frames) gui.draw_frame(ui);
+    EXPECT_NEAR(frames, kToastSeconds * 60, 2);
+    EXPECT_FLOAT_EQ(ui.toast.seconds, 0);
+}
+
+}  // namespace

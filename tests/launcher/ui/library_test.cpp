@@ -132,7 +132,7 @@ TEST(Header, ChoosingALanguageSwitchesAtOnceAndSaves) {
     UiState ui;
     add_games(ui, 1);
     EXPECT_TRUE(gui.click(ui, kComboX + 50, 22 + 14).empty());  // opens the list
-    EXPECT_TRUE(gui.draw_frame(ui).empty());                   // which finds its size
+    EXPECT_TRUE(gui.draw_frame(ui).empty());                    // which finds its size
     const ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->Active);
