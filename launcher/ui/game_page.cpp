@@ -1,11 +1,14 @@
 // The game page's frame.
-//   open / leave   reading the game's files on opening, ending a capture on leaving
 //   section table  the seven sections and which of them are offered
 //   side panel     cover, title, section rows, hint, play button
 //   content pane   the heading and the current section
+//   open / leave   reading the game's files on opening, ending a capture on leaving
+//   the page       section keys, the way back, the header's back button
 //   share toggle   "Igual en los 3 juegos" at the top of a section
 #include "launcher/ui/game_page.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include <imgui.h>
