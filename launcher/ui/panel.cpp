@@ -1,3 +1,4 @@
+// The screen panel and its paragraph text.
 #include "launcher/ui/panel.h"
 
 #include <imgui.h>

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "launcher/collection/collection.h"
@@ -15,6 +16,7 @@
 #include "launcher/collection/launcher_state.h"
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
+#include "launcher/ui/input.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -170,6 +172,22 @@ TEST(Play, CloseOnPlayEndsTheLoopWithTheSessionOnDisk) {
     for (int i = 0; i < 100 && !fs::exists(game.build_dir / "fake_game.record"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fs::exists(game.build_dir / "fake_game.record"));
+}
+
+// While a game runs the launcher drops its events, but a pad plugged in meanwhile must still be opened,
+// or the launcher would ignore it until it is plugged in again.
+TEST(Play, APadConnectedWhileTheGameRunsIsOpened) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+    EXPECT_EQ(SDL_GameControllerFromInstanceID(id), nullptr);
+    drain_events();
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+    EXPECT_NE(pad, nullptr);
+    if (pad != nullptr) SDL_GameControllerClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    SDL_Quit();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Where the bottom button row of a screen panel lies, and a click on it.
 #include "tests/launcher/ui/screen_test_helpers.h"
 
 #include <imgui.h>
