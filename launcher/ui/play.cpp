@@ -24,6 +24,7 @@
 #include "launcher/ui/app.h"
 #include "launcher/ui/input.h"
 #include "launcher/ui/model/play_model.h"
+#include "launcher/ui/saves.h"
 #include "launcher/ui/ui_state.h"
 #include "launcher/ui/window.h"
 
@@ -65,7 +66,10 @@ void report_run(UiState& ui, int index, int exit_code) {
     }
     save_state(ui.state_path, ui.collection);
     refresh_game(ui.collection, game);
-    if (ui.page_open) ui.page_cards = read_memory_cards(game);
+    if (ui.page_open) {
+        ui.page_cards = read_memory_cards(game);
+        reload_quick_saves(ui, game);
+    }
     ui.play_message =
         play_result_line(game.title, static_cast<uint32_t>(exit_code), log_text(game.build_dir));
 }
