@@ -245,7 +245,10 @@ std::vector<Function> discover_functions(BuildState& s) {
     analyzer.add_forced_entry(s.exe.header.pc0);
     for (std::uint32_t seed : s.options.seeds) analyzer.add_forced_entry(seed);
     // Only the functions of the discovery result are kept.
-    return analyzer.analyze().functions;
+    if (!s.options.exact) return analyzer.analyze().functions;
+    std::vector<std::uint32_t> roots{s.exe.header.pc0};
+    roots.insert(roots.end(), s.options.seeds.begin(), s.options.seeds.end());
+    return analyzer.analyze_exact_entries(roots, {}, {}).functions;
 }
 
 void pass_function_records(BuildState& s, const std::vector<Function>& functions) {
@@ -382,12 +385,6 @@ AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image,
     AnalysisDb db;
     BuildState state{exe, options, db};
     pass_header_values(state, image);       // 1
-    // Exact discovery (analyze_exact_entries with the roots [pc0, seeds...]) belongs in pass 3 and is
-    // not part of this build yet; refuse it rather than run the heuristic discovery in its place.
-    if (options.exact) {
-        err = "--exact is not available in this build yet";
-        return db;
-    }
     pass_function_records(state, discover_functions(state));  // 2, 3, 4
     pass_per_instruction(state);            // 5
     pass_bios_thunks(state);                // 6
