@@ -69,18 +69,16 @@ int highest_bit_count(std::uint32_t mask) {
 }
 
 // Registers whose constant value is known at one point of the walk.
+// One bit per register, so that forgetting what an instruction writes is one mask operation.
 struct KnownRegs {
-    std::array<bool, 32> known{};
+    std::uint32_t known_mask = 0;
     std::array<std::uint32_t, 32> value{};
 
-    void clear() { known.fill(false); }
-    void forget(std::uint32_t mask) {
-        for (std::uint32_t r = 0; r < 32; ++r) {
-            if ((mask >> r) & 1u) known[r] = false;
-        }
-    }
+    bool known(std::uint32_t reg) const { return (known_mask >> reg) & 1u; }
+    void clear() { known_mask = 0; }
+    void forget(std::uint32_t mask) { known_mask &= ~mask; }
     void set(std::uint32_t reg, std::uint32_t v) {
-        known[reg] = true;
+        known_mask |= 1u << reg;
         value[reg] = v;
     }
 };
@@ -168,7 +166,7 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
                 regs.forget(written);
             }
         } else if (d.opcode == kAddiu) {
-            if (regs.known[d.rs]) {
+            if (regs.known(d.rs)) {
                 const std::uint32_t target = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
                 if (s.options.collect_refs) {
                     s.db.refs.push_back({record.addr, pc, target, false, 0, "addr"});
@@ -180,14 +178,14 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
                 if (d.rt == d.rs) {
                     regs.value[d.rt] = target;
                 } else {
-                    regs.known[d.rt] = false;
+                    regs.forget(1u << d.rt);
                 }
             } else {
-                regs.known[d.rt] = false;
+                regs.forget(1u << d.rt);
             }
         } else if (width != 0) {
             std::optional<std::uint32_t> address;
-            if (regs.known[d.rs]) {
+            if (regs.known(d.rs)) {
                 address = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
             } else if (d.rs == kRegGp && gp0 != 0) {
                 address = gp0 + static_cast<std::uint32_t>(d.simm);
