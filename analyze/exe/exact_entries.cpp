@@ -133,12 +133,13 @@ FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
 
         // A call target that the entry below it reaches anyway, once it is no boundary, is that
         // entry's own code.
+        ExactReachTest reach(scope);
         for (std::uint32_t target : jal_entries) {
             const auto at = entries.find(target);
             if (at == entries.end() || explicit_roots.count(target) != 0 || at == entries.begin()) continue;
             const std::uint32_t below = *std::prev(at);
             const std::uint32_t above = std::next(at) != entries.end() ? *std::next(at) : end;
-            if (exact_walk_reaches(scope, below, above, target)) entries.erase(at);
+            if (reach.reaches(below, above, target)) entries.erase(at);
         }
 
         converged = entries == start_state.first && jal_entries == start_state.second;

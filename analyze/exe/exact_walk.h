@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -39,8 +40,20 @@ int exact_region_of(const ExactRanges& ranges, std::uint32_t x);
 // The walk from root, never leaving [root, limit) of the code (and root's region). Pure.
 ExactWalkResult exact_walk(const ExactWalkScope& scope, std::uint32_t root, std::uint32_t limit);
 
-// True when exact_walk(scope, root, limit) would visit target; stops as soon as it does.
-bool exact_walk_reaches(const ExactWalkScope& scope, std::uint32_t root, std::uint32_t limit,
-                        std::uint32_t target);
+class ExactWalk;
+
+// Answers whether exact_walk(scope, root, limit) visits a target, walking only until it does. Questions
+// about one root with rising limits and targets (absorbing a run of call targets one after the other)
+// go on with the same walk whenever that gives the same answer, instead of walking from the root again.
+class ExactReachTest {
+public:
+    explicit ExactReachTest(const ExactWalkScope& scope);
+    ~ExactReachTest();
+    bool reaches(std::uint32_t root, std::uint32_t limit, std::uint32_t target);
+
+private:
+    const ExactWalkScope& scope_;
+    std::unique_ptr<ExactWalk> walk_;
+};
 
 }  // namespace Quillfer

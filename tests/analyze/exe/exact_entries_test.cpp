@@ -302,6 +302,54 @@ TEST(ExactWalk, Rules) {
     }
 }
 
+// The reach test carries one walk across rising limits; every answer must be a fresh walk's. Images of
+// pseudo-random branches, jumps, calls and returns give delay slots that are also branch targets, so the
+// order of the work list matters.
+TEST(ExactReachTest, AnswersAsAFreshWalkDoes) {
+    std::uint32_t seed = 2026;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    constexpr std::uint32_t kWords = 160;
+    int reached = 0;
+    for (int image = 0; image < 40; ++image) {
+        std::vector<std::uint32_t> words(kWords);
+        for (std::uint32_t i = 0; i < kWords; ++i) {
+            const std::uint32_t at = kBase + 4 * i;
+            const std::uint32_t to = kBase + 4 * next(kWords);
+            switch (next(12)) {
+            case 0: words[i] = branch(4, kT0, 0, at, to); break;
+            case 1: words[i] = branch(5, kT0, kT0, at, to); break;
+            case 2: words[i] = branch(21, kT0, kT0, at, to); break;
+            case 3: words[i] = j_type(2, to); break;
+            case 4: words[i] = j_type(3, to); break;
+            case 5: words[i] = kJrRa; break;
+            case 6: words[i] = kNop; break;
+            default: words[i] = kFiller; break;
+            }
+        }
+        const PS1Executable exe = make_exe(words);
+        const ExactRanges ranges;
+        const std::set<std::uint32_t> cross;
+        const ExactWalkScope scope{exe, ranges, cross};
+        for (std::uint32_t root : {0u, 20u, 77u}) {
+            Quillfer::ExactReachTest reach(scope);
+            std::uint32_t target = kBase + 4 * root;
+            for (std::uint32_t limit = target + 8; limit <= kBase + 4 * kWords; limit += 4 * (1 + next(6))) {
+                target += 4 * next(3);
+                if (target >= limit) break;
+                const bool fresh = Quillfer::exact_walk(scope, kBase + 4 * root, limit).visits(target);
+                ASSERT_EQ(reach.reaches(kBase + 4 * root, limit, target), fresh)
+                    << "image " << image << " root " << root << " limit " << std::hex << limit << " target "
+                    << target;
+                reached += fresh;
+            }
+        }
+    }
+    EXPECT_GT(reached, 100);
+}
+
 TEST(ExactWalk, RegionsConfineTheWalkAndItsCalls) {
     const PS1Executable exe = make_exe({kFiller, j_type(3, kBase + 16), kNop, kFiller, kFiller, kJrRa, kNop});
     const ExactRanges ranges{{kBase, kBase + 16}, {kBase + 16, kBase + 28}};
