@@ -56,8 +56,6 @@ public:
         return walks;
     }
 
-    std::uint32_t image_end() const { return image_end_; }
-
 private:
     struct Cached {
         std::uint32_t limit = 0;
