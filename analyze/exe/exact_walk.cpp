@@ -32,6 +32,7 @@ public:
             lo_ = std::max(lo_, scope.ranges[region_].first);
             region_end_ = scope.ranges[region_].second;
         }
+        base_ = lo_ & ~3u;
         set_limit(limit);
         queue_.push_back(root_);
     }
@@ -90,7 +91,7 @@ public:
         for (std::size_t i = 0; i < seen_.size(); ++i) {
             for (std::uint64_t bits = seen_[i]; bits != 0; bits &= bits - 1) {
                 const auto bit = static_cast<std::uint32_t>(__builtin_ctzll(bits));
-                result_.visited.push_back(lo_ + 4 * (static_cast<std::uint32_t>(i) * 64 + bit));
+                result_.visited.push_back(base_ + 4 * (static_cast<std::uint32_t>(i) * 64 + bit));
             }
         }
         return std::move(result_);
@@ -108,7 +109,7 @@ private:
     void set_limit(std::uint32_t limit) {
         limit_ = limit;
         hi_ = std::min({limit, code_end_, region_end_});
-        if (hi_ > lo_) seen_.resize((std::uint64_t{hi_} - lo_ + 4 * 64 - 1) / (4 * 64), 0);
+        if (hi_ > lo_) seen_.resize((std::uint64_t{hi_} - base_ + 4 * 64 - 1) / (4 * 64), 0);
     }
     bool in_window(std::uint32_t x) const { return x >= lo_ && x < hi_; }
     bool in_bounds(std::uint32_t x) const {
@@ -117,14 +118,13 @@ private:
     }
     bool in_code(std::uint32_t x) const { return x >= exe_.header.t_addr && x < code_end_; }
 
-    // Only for aligned in-bounds addresses: they all lie the same distance past a multiple of 4 from lo_,
-    // so each keeps a bit of its own even when lo_ is misaligned.
+    // Only for aligned in-window addresses: bit k stands for base_ + 4k.
     bool seen(std::uint32_t x) const {
-        const std::uint32_t k = (x - lo_) / 4;
+        const std::uint32_t k = (x - base_) / 4;
         return (seen_[k / 64] >> (k % 64)) & 1;
     }
     void visit(std::uint32_t x) {
-        const std::uint32_t k = (x - lo_) / 4;
+        const std::uint32_t k = (x - base_) / 4;
         seen_[k / 64] |= std::uint64_t{1} << (k % 64);
         if (stop_at_ && x == *stop_at_) stopped_ = true;
     }
@@ -265,6 +265,7 @@ private:
     std::uint32_t region_end_ = 0xFFFFFFFFu;
     std::optional<std::uint32_t> stop_at_;
     std::uint32_t lo_ = 0;
+    std::uint32_t base_ = 0;  // lo_ rounded down to a word
     std::uint32_t hi_ = 0;
     std::vector<std::uint64_t> seen_;
     std::vector<std::uint32_t> queue_;
