@@ -14,27 +14,18 @@
 #include "analyze/db/reachability.h"
 #include "analyze/exe/bios_call_names.h"
 #include "analyze/exe/function_analysis.h"
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/mips_decoder.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
 namespace Quillfer::Analysis {
 
+using namespace Quillfer::mips;
+
 namespace {
 
-constexpr std::uint32_t kRegA0 = 4;
-constexpr std::uint32_t kRegT1 = 9;
-constexpr std::uint32_t kRegGp = 28;
-constexpr std::uint32_t kRegSp = 29;
-constexpr std::uint32_t kRegRa = 31;
 // $s0-$s7, $fp and $ra: the registers a prologue saves for its caller.
-constexpr std::uint32_t kCalleeSavedMask = 0x00FF0000u | (1u << 30) | (1u << 31);
-
-enum Opcode : std::uint8_t {
-    kSpecial = 0, kRegimm = 1, kJ = 2, kJal = 3, kAddiu = 9, kOri = 13, kLui = 15, kCop0 = 16, kCop2 = 18,
-    kLb = 32, kLh = 33, kLwl = 34, kLw = 35, kLbu = 36, kLhu = 37, kLwr = 38,
-    kSb = 40, kSh = 41, kSwl = 42, kSw = 43, kSwr = 46, kLwc2 = 50, kSwc2 = 58,
-};
-enum Funct : std::uint8_t { kJr = 8, kJalr = 9 };
+constexpr std::uint32_t kCalleeSavedMask = 0x00FF0000u | (1u << kRegFp) | (1u << kRegRa);
 
 std::uint32_t bit(std::uint32_t reg) {
     return reg == 0 ? 0u : (1u << reg);
@@ -78,18 +69,16 @@ int highest_bit_count(std::uint32_t mask) {
 }
 
 // Registers whose constant value is known at one point of the walk.
+// One bit per register, so that forgetting what an instruction writes is one mask operation.
 struct KnownRegs {
-    std::array<bool, 32> known{};
+    std::uint32_t known_mask = 0;
     std::array<std::uint32_t, 32> value{};
 
-    void clear() { known.fill(false); }
-    void forget(std::uint32_t mask) {
-        for (std::uint32_t r = 0; r < 32; ++r) {
-            if ((mask >> r) & 1u) known[r] = false;
-        }
-    }
+    bool known(std::uint32_t reg) const { return (known_mask >> reg) & 1u; }
+    void clear() { known_mask = 0; }
+    void forget(std::uint32_t mask) { known_mask &= ~mask; }
     void set(std::uint32_t reg, std::uint32_t v) {
-        known[reg] = true;
+        known_mask |= 1u << reg;
         value[reg] = v;
     }
 };
@@ -161,8 +150,8 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
             if ((read & reg_bit) != 0 && (written_so_far & reg_bit) == 0) arg_mask |= 1u << i;
         }
         if (read & (1u << kRegGp)) record.uses_gp = true;
-        if (written & (1u << 2)) record.returns_v0 = true;
-        if (written & (1u << 3)) record.returns_v1 = true;
+        if (written & (1u << kRegV0)) record.returns_v0 = true;
+        if (written & (1u << kRegV1)) record.returns_v1 = true;
         if (d.is_branch && d.branch_target <= pc) backward = true;
         if (d.opcode == kCop2) record.gte = true;
         if (d.is_syscall) record.syscall = true;
@@ -177,7 +166,7 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
                 regs.forget(written);
             }
         } else if (d.opcode == kAddiu) {
-            if (regs.known[d.rs]) {
+            if (regs.known(d.rs)) {
                 const std::uint32_t target = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
                 if (s.options.collect_refs) {
                     s.db.refs.push_back({record.addr, pc, target, false, 0, "addr"});
@@ -189,14 +178,14 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
                 if (d.rt == d.rs) {
                     regs.value[d.rt] = target;
                 } else {
-                    regs.known[d.rt] = false;
+                    regs.forget(1u << d.rt);
                 }
             } else {
-                regs.known[d.rt] = false;
+                regs.forget(1u << d.rt);
             }
         } else if (width != 0) {
             std::optional<std::uint32_t> address;
-            if (regs.known[d.rs]) {
+            if (regs.known(d.rs)) {
                 address = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
             } else if (d.rs == kRegGp && gp0 != 0) {
                 address = gp0 + static_cast<std::uint32_t>(d.simm);
@@ -254,7 +243,10 @@ std::vector<Function> discover_functions(BuildState& s) {
     analyzer.add_forced_entry(s.exe.header.pc0);
     for (std::uint32_t seed : s.options.seeds) analyzer.add_forced_entry(seed);
     // Only the functions of the discovery result are kept.
-    return analyzer.analyze().functions;
+    if (!s.options.exact) return analyzer.analyze().functions;
+    std::vector<std::uint32_t> roots{s.exe.header.pc0};
+    roots.insert(roots.end(), s.options.seeds.begin(), s.options.seeds.end());
+    return analyzer.analyze_exact_entries(roots, {}, {}).functions;
 }
 
 void pass_function_records(BuildState& s, const std::vector<Function>& functions) {
@@ -341,15 +333,15 @@ std::uint64_t reg_effect(const DecodedInstruction& d) {
     switch (d.opcode) {
     case kSpecial:
         switch (d.funct) {
-        case 0: case 2: case 3: read = rt; written = rd; break;
-        case 4: case 6: case 7: read = rs | rt; written = rd; break;
+        case kSll: case kSrl: case kSra: read = rt; written = rd; break;
+        case kSllv: case kSrlv: case kSrav: read = rs | rt; written = rd; break;
         case kJr: read = rs; break;
         case kJalr: read = rs; written = rd; break;
-        case 16: case 18: written = rd; break;
-        case 17: case 19: read = rs; break;
-        case 24: case 25: case 26: case 27: read = rs | rt; break;
+        case kMfhi: case kMflo: written = rd; break;
+        case kMthi: case kMtlo: read = rs; break;
+        case kMult: case kMultu: case kDiv: case kDivu: read = rs | rt; break;
         default:
-            if ((d.funct >= 32 && d.funct <= 39) || d.funct == 42 || d.funct == 43) {
+            if ((d.funct >= kAdd && d.funct <= kNor) || d.funct == kSlt || d.funct == kSltu) {
                 read = rs | rt;
                 written = rd;
             }
@@ -358,21 +350,24 @@ std::uint64_t reg_effect(const DecodedInstruction& d) {
         break;
     case kRegimm:
         read = rs;
-        if (d.rt == 16 || d.rt == 17) written = bit(kRegRa);
+        if (d.rt == kBltzal || d.rt == kBgezal) written = bit(kRegRa);
         break;
     case kJ: break;
     case kJal: written = bit(kRegRa); break;
-    case 4: case 5: read = rs | rt; break;
-    case 6: case 7: read = rs; break;
-    case 8: case 9: case 10: case 11: case 12: case 13: case 14: read = rs; written = rt; break;
+    case kBeq: case kBne: read = rs | rt; break;
+    case kBlez: case kBgtz: read = rs; break;
+    case kAddi: case kAddiu: case kSlti: case kSltiu: case kAndi: case kOri: case kXori:
+        read = rs;
+        written = rt;
+        break;
     case kLui: written = rt; break;
     case kCop0:
-        if (d.rs == 0) written = rt;
-        else if (d.rs == 4) read = rt;
+        if (d.rs == kMfc) written = rt;
+        else if (d.rs == kMtc) read = rt;
         break;
     case kCop2:
-        if (d.rs == 0 || d.rs == 2) written = rt;
-        else if (d.rs == 4 || d.rs == 6) read = rt;
+        if (d.rs == kMfc || d.rs == kCfc) written = rt;
+        else if (d.rs == kMtc || d.rs == kCtc) read = rt;
         break;
     case kLb: case kLh: case kLw: case kLbu: case kLhu: read = rs; written = rt; break;
     case kLwl: case kLwr: read = rs | rt; written = rt; break;
@@ -388,12 +383,6 @@ AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image,
     AnalysisDb db;
     BuildState state{exe, options, db};
     pass_header_values(state, image);       // 1
-    // Exact discovery (analyze_exact_entries with the roots [pc0, seeds...]) belongs in pass 3 and is
-    // not part of this build yet; refuse it rather than run the heuristic discovery in its place.
-    if (options.exact) {
-        err = "--exact is not available in this build yet";
-        return db;
-    }
     pass_function_records(state, discover_functions(state));  // 2, 3, 4
     pass_per_instruction(state);            // 5
     pass_bios_thunks(state);                // 6

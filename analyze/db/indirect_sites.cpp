@@ -9,17 +9,16 @@
 #include "analyze/db/build_state.h"
 #include "analyze/db/disassembly.h"
 #include "analyze/exe/function_analysis.h"
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/jump_table.h"
 #include "analyze/exe/mips_decoder.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
 namespace Quillfer::Analysis {
 
-namespace {
+using namespace Quillfer::mips;
 
-enum Opcode : std::uint8_t { kSpecial = 0, kAddiu = 9, kSlti = 10, kSltiu = 11, kLui = 15, kLw = 35 };
-enum Funct : std::uint8_t { kSll = 0, kJr = 8, kJalr = 9, kAdd = 32, kAddu = 33 };
-constexpr std::uint32_t kRegRa = 31;
+namespace {
 
 // Search windows, in words before the starting address.
 constexpr std::uint32_t kPointerDefWindow = 16;

@@ -10,29 +10,33 @@
 
 namespace Quillfer {
 
+using namespace mips;
+
 namespace {
 
 constexpr std::uint32_t branch_target(std::uint32_t pc, std::uint32_t w) {
     return pc + 4 + (static_cast<std::uint32_t>(simm_of(w)) << 2);
 }
 constexpr std::uint32_t jump_target(std::uint32_t pc, std::uint32_t w) {
-    return ((pc + 4) & 0xF0000000u) | ((w & 0x03FFFFFFu) << 2);
+    return ((pc + 4) & 0xF0000000u) | (target26_of(w) << 2);
 }
 
-// Any word that may change the flow of control, the branch-likely opcodes 20-23 included: a lui right
-// after one may be skipped or annulled.
+constexpr bool is_branch_likely_opcode(std::uint32_t op) { return op >= kBeql && op <= kBgtzl; }
+
+// Any word that may change the flow of control, the branch-likely opcodes included: a lui right after
+// one may be skipped or annulled.
 bool is_any_transfer(std::uint32_t w) {
     const std::uint32_t op = opcode_of(w);
-    if (op >= 1 && op <= 7) return true;
-    if (op == 0) return funct_of(w) == 8 || funct_of(w) == 9;
-    if (op == 17 || op == 18) return rs_of(w) == 8;
-    return op >= 20 && op <= 23;
+    if (op >= kRegimm && op <= kBgtz) return true;
+    if (op == kSpecial) return funct_of(w) == kJr || funct_of(w) == kJalr;
+    if (op == kCop1 || op == kCop2) return rs_of(w) == kBc;
+    return is_branch_likely_opcode(op);
 }
 
 // The words that end the backward search for the lui: every transfer except branch-likely.
 bool ends_constant_search(std::uint32_t w) {
     const std::uint32_t op = opcode_of(w);
-    return is_any_transfer(w) && !(op >= 20 && op <= 23);
+    return is_any_transfer(w) && !is_branch_likely_opcode(op);
 }
 
 }  // namespace
@@ -45,28 +49,31 @@ ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word) {
     const ExactCf never{ExactCfKind::never_taken, 0};
     const ExactCf never_likely{ExactCfKind::never_taken_likely, 0};
 
-    if (op == 0) {
-        if (funct_of(word) == 8) return {rs == 31 ? ExactCfKind::return_ra : ExactCfKind::indirect_jump, 0};
-        if (funct_of(word) == 9) return {ExactCfKind::indirect_call, 0};
+    if (op == kSpecial) {
+        if (funct_of(word) == kJr) {
+            return {rs == kRegRa ? ExactCfKind::return_ra : ExactCfKind::indirect_jump, 0};
+        }
+        if (funct_of(word) == kJalr) return {ExactCfKind::indirect_call, 0};
         return {};
     }
-    if (op == 2) return {ExactCfKind::jump, jump_target(pc, word)};
-    if (op == 3) return {ExactCfKind::call, jump_target(pc, word)};
+    if (op == kJ) return {ExactCfKind::jump, jump_target(pc, word)};
+    if (op == kJal) return {ExactCfKind::call, jump_target(pc, word)};
     // Branches that compare a register with itself or with $zero have a fixed outcome.
-    if ((op == 4 || op == 20) && rs == rt) return jump;
-    if (op == 5 && rs == rt) return never;
-    if (op == 21 && rs == rt) return never_likely;
-    if (op == 6 && rs == 0) return jump;
-    if (op == 7 && rs == 0) return never;
-    if (op == 22 && rs == 0) return jump;
-    if (op == 23 && rs == 0) return never_likely;
-    if (op == 1 && rs == 0) {
-        if (rt == 0 || rt == 16) return never;  // bltz, bltzal
-        if (rt == 1 || rt == 3) return jump;    // bgez, bgezl
-        if (rt == 2 || rt == 18) return never_likely;
-        if (rt == 17 || rt == 19) return {ExactCfKind::call, branch_target(pc, word)};
+    if ((op == kBeq || op == kBeql) && rs == rt) return jump;
+    if (op == kBne && rs == rt) return never;
+    if (op == kBnel && rs == rt) return never_likely;
+    if (op == kBlez && rs == kRegZero) return jump;
+    if (op == kBgtz && rs == kRegZero) return never;
+    if (op == kBlezl && rs == kRegZero) return jump;
+    if (op == kBgtzl && rs == kRegZero) return never_likely;
+    if (op == kRegimm && rs == kRegZero) {
+        if (rt == kBltz || rt == kBltzal) return never;
+        if (rt == kBgez || rt == kBgezl) return jump;
+        if (rt == kBltzl || rt == kBltzall) return never_likely;
+        if (rt == kBgezal || rt == kBgezall) return {ExactCfKind::call, branch_target(pc, word)};
     }
-    if ((op >= 4 && op <= 7) || (op >= 20 && op <= 23) || op == 1 || ((op == 17 || op == 18) && rs == 8)) {
+    if ((op >= kRegimm && op <= kBgtz) || is_branch_likely_opcode(op) ||
+        ((op == kCop1 || op == kCop2) && rs == kBc)) {
         return {ExactCfKind::conditional, branch_target(pc, word)};
     }
     return {};
@@ -77,25 +84,38 @@ bool has_static_target(ExactCfKind kind) {
 }
 
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg) {
-    if (reg == 0) return false;
+    if (reg == kRegZero) return false;
     const std::uint32_t op = opcode_of(word);
-    if (op == 0) {
-        // jr, syscall, break, mthi, mtlo, mult, multu, div, divu write no general register
-        constexpr std::uint64_t kNoWrite =
-            (1ull << 8) | (1ull << 12) | (1ull << 13) | (1ull << 17) | (1ull << 19) | (0xFull << 24);
+    if (op == kSpecial) {
+        // Every other function code, undefined ones included, is taken to write rd: for a proof that a
+        // register still holds a constant, assuming a write is the safe side.
+        constexpr std::uint64_t kNoWrite = (1ull << kJr) | (1ull << kSyscall) | (1ull << kBreak) |
+                                           (1ull << kMthi) | (1ull << kMtlo) | (1ull << kMult) |
+                                           (1ull << kMultu) | (1ull << kDiv) | (1ull << kDivu);
         return !((kNoWrite >> funct_of(word)) & 1) && rd_of(word) == reg;
     }
-    if (op == 3) return reg == 31;
-    if (op == 1) return (rt_of(word) == 16 || rt_of(word) == 17) && reg == 31;
-    if (op == 16 || op == 18) return (rs_of(word) == 0 || rs_of(word) == 2) && rt_of(word) == reg;
-    const bool writes_rt = (op >= 8 && op <= 15) || (op >= 32 && op <= 38) || op == 48 || op == 50;
+    if (op == kJal) return reg == kRegRa;
+    if (op == kRegimm) return (rt_of(word) == kBltzal || rt_of(word) == kBgezal) && reg == kRegRa;
+    if (op == kCop0 || op == kCop2) return (rs_of(word) == kMfc || rs_of(word) == kCfc) && rt_of(word) == reg;
+    // The coprocessor loads are counted as writing rt, again the safe side.
+    const bool writes_rt =
+        (op >= kAddi && op <= kLui) || (op >= kLb && op <= kLwr) || op == kLwc0 || op == kLwc2;
     return writes_rt && rt_of(word) == reg;
 }
 
-bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
-                                     std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end) {
+namespace {
+
+struct LocalConstant {
+    std::uint32_t lui = 0;  // address of the lui
+    std::uint32_t value = 0;
+};
+
+// The lui (+ addiu/ori) that sets reg in the 16 words before the jump, with nothing between that
+// overwrites it or transfers control; not in a delay slot.
+std::optional<LocalConstant> local_constant(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
+                                            std::uint32_t reg) {
     // jr $zero always goes to 0 whatever a "lui $zero" before it says.
-    if (reg == 0) return false;
+    if (reg == kRegZero) return std::nullopt;
 
     bool have_low = false;
     bool low_is_ori = false;
@@ -104,53 +124,75 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
     std::uint32_t high_word = 0;
     for (std::uint32_t back = 1; back <= 16 && !lui_at; ++back) {
         const std::uint32_t a = jr_pc - 4 * back;
-        if (a < start || a > jr_pc) return false;  // below the window, or wrapped past address 0
+        if (a < start || a > jr_pc) return std::nullopt;  // below the window, or wrapped past address 0
         const std::optional<std::uint32_t> w = exe.read_word(a);
-        if (!w) return false;
+        if (!w) return std::nullopt;
         const std::uint32_t op = opcode_of(*w);
-        if (!have_low && (op == 9 || op == 13) && rs_of(*w) == reg && rt_of(*w) == reg) {
+        if (!have_low && (op == kAddiu || op == kOri) && rs_of(*w) == reg && rt_of(*w) == reg) {
             have_low = true;
-            low_is_ori = op == 13;
+            low_is_ori = op == kOri;
             low = imm16_of(*w);
             continue;
         }
-        if (op == 15 && rt_of(*w) == reg) {
+        if (op == kLui && rt_of(*w) == reg) {
             lui_at = a;
             high_word = *w;
             break;
         }
-        if (exact_instruction_writes_gpr(*w, reg) || ends_constant_search(*w)) return false;
+        if (exact_instruction_writes_gpr(*w, reg) || ends_constant_search(*w)) return std::nullopt;
     }
-    if (!lui_at) return false;
-    const std::uint32_t lui = *lui_at;
+    if (!lui_at) return std::nullopt;
 
     // A lui in a delay slot may run on a path that never reaches the jump (or be annulled).
-    if (lui >= std::uint64_t{start} + 4) {
-        const std::optional<std::uint32_t> before = exe.read_word(lui - 4);
-        if (before && is_any_transfer(*before)) return false;
-    }
-
-    // A branch anywhere in the window, earlier or later than the jump, that lands after the lui
-    // reaches the jump with some other value in the register.
-    // Only the words of the text can be read, so the walk over the window starts at the first of them.
-    const std::uint64_t t_addr = exe.header.t_addr;
-    const std::uint64_t end =
-        std::min<std::uint64_t>(std::max(window_end, jr_pc), t_addr + exe.header.t_size);
-    std::uint64_t first = start;
-    if (first < t_addr) first += (t_addr - first + 3) / 4 * 4;
-    for (std::uint64_t a = first; a < end; a += 4) {
-        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
-        if (!w) continue;
-        const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-        if (has_static_target(cf.kind) && cf.target > lui && cf.target <= jr_pc) return false;
+    if (*lui_at >= std::uint64_t{start} + 4) {
+        const std::optional<std::uint32_t> before = exe.read_word(*lui_at - 4);
+        if (before && is_any_transfer(*before)) return std::nullopt;
     }
 
     const std::uint32_t high = imm16_of(high_word) << 16;
-    if (!have_low) {
-        out = high;
-    } else {
-        out = low_is_ori ? (high | low) : high + static_cast<std::uint32_t>(simm_of(low));
+    LocalConstant c{*lui_at, high};
+    if (have_low) c.value = low_is_ori ? (high | low) : high + static_cast<std::uint32_t>(simm_of(low));
+    return c;
+}
+
+}  // namespace
+
+ExactBranchTargets::ExactBranchTargets(const PS1Executable& exe, std::uint32_t start, std::uint32_t end) {
+    // Only the words of the text can be read, so the walk over the window starts at the first of them.
+    const std::uint64_t t_addr = exe.header.t_addr;
+    const std::uint64_t stop = std::min<std::uint64_t>(end, t_addr + exe.header.t_size);
+    std::uint64_t first = start;
+    if (first < t_addr) first += (t_addr - first + 3) / 4 * 4;
+    for (std::uint64_t a = first; a < stop; a += 4) {
+        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
+        if (!w) continue;
+        const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
+        if (has_static_target(cf.kind)) targets_.push_back(cf.target);
     }
+    std::sort(targets_.begin(), targets_.end());
+}
+
+bool ExactBranchTargets::any_in(std::uint32_t after, std::uint32_t up_to) const {
+    const auto it = std::upper_bound(targets_.begin(), targets_.end(), after);
+    return it != targets_.end() && *it <= up_to;
+}
+
+bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
+                                     std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end) {
+    const std::optional<LocalConstant> c = local_constant(exe, start, jr_pc, reg);
+    if (!c) return false;
+    // A branch anywhere in the window, earlier or later than the jump, that lands after the lui
+    // reaches the jump with some other value in the register.
+    if (ExactBranchTargets(exe, start, std::max(window_end, jr_pc)).any_in(c->lui, jr_pc)) return false;
+    out = c->value;
+    return true;
+}
+
+bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
+                                     std::uint32_t reg, std::uint32_t& out, const ExactBranchTargets& window) {
+    const std::optional<LocalConstant> c = local_constant(exe, start, jr_pc, reg);
+    if (!c || window.any_in(c->lui, jr_pc)) return false;
+    out = c->value;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Quillfer {
 
@@ -36,6 +37,18 @@ bool has_static_target(ExactCfKind kind);
 // True when executing the word overwrites general register reg; always false for reg 0.
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg);
 
+// The static targets of the branches and jumps among the words of [start, end) of the loaded text,
+// gathered once so that many constant proofs over one window do not each read the whole window.
+class ExactBranchTargets {
+public:
+    ExactBranchTargets(const PS1Executable& exe, std::uint32_t start, std::uint32_t end);
+    // Some word of the window transfers to a target t with after < t <= up_to.
+    bool any_in(std::uint32_t after, std::uint32_t up_to) const;
+
+private:
+    std::vector<std::uint32_t> targets_;  // ascending
+};
+
 // True when register reg, as the jr/jalr at jr_pc uses it, provably holds a lui (+ addiu/ori) constant
 // built at most 16 words earlier, never looking below start; the constant goes to out (untouched on
 // false). Every word of the function's window [start, window_end) (never less than [start, jr_pc)) is
@@ -43,5 +56,9 @@ bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg);
 // back up to the jump, reaches the jump with another value.
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
                                      std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end);
+// The same proof with the window's targets gathered beforehand: window must be
+// ExactBranchTargets(exe, start, max(window_end, jr_pc)).
+bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
+                                     std::uint32_t reg, std::uint32_t& out, const ExactBranchTargets& window);
 
 }  // namespace Quillfer

@@ -14,15 +14,17 @@
 
 namespace Quillfer {
 
+using namespace mips;
+
 namespace {
 
 // JAL targets stay in KSEG0 whatever the region of the call site.
-constexpr std::uint32_t kseg0_jal_target(std::uint32_t w) { return 0x80000000u | ((w & 0x03FFFFFFu) << 2); }
-constexpr bool is_jal(std::uint32_t w) { return opcode_of(w) == 3; }
+constexpr std::uint32_t kseg0_jal_target(std::uint32_t w) { return 0x80000000u | (target26_of(w) << 2); }
+constexpr bool is_jal(std::uint32_t w) { return opcode_of(w) == kJal; }
 
 // sw $ra, N(base)
 constexpr bool is_save_ra(std::uint32_t w, std::uint32_t base) {
-    return opcode_of(w) == 43 && rs_of(w) == base && rt_of(w) == 31;
+    return opcode_of(w) == kSw && rs_of(w) == base && rt_of(w) == kRegRa;
 }
 
 bool is_prologue_word(std::uint32_t w) {
@@ -36,7 +38,7 @@ bool in_delay_slot(const PS1Executable& exe, std::uint32_t a) {
     return before && FunctionAnalyzer::is_branch_or_jump(*before);
 }
 
-constexpr bool is_setup_target(std::uint32_t reg) { return reg != 0 && reg != 29 && reg != 31; }
+constexpr bool is_setup_target(std::uint32_t reg) { return reg != kRegZero && reg != kRegSp && reg != kRegRa; }
 
 // Accepts the words [from, prologue) as lui / li / load-through-a-lui'd-register setup code with at
 // least one load.
@@ -49,11 +51,11 @@ bool is_setup_run(const PS1Executable& exe, std::uint32_t from, std::uint32_t pr
         const std::uint32_t op = opcode_of(*w);
         const std::uint32_t rt = rt_of(*w);
         if (!is_setup_target(rt)) return false;
-        if (op == 15) {
+        if (op == kLui) {
             lui_regs |= 1u << rt;
-        } else if ((op == 9 || op == 13) && rs_of(*w) == 0) {
+        } else if ((op == kAddiu || op == kOri) && rs_of(*w) == kRegZero) {
             // li rt, imm
-        } else if (op >= 32 && op <= 38 && (lui_regs >> rs_of(*w)) & 1) {
+        } else if (op >= kLb && op <= kLwr && (lui_regs >> rs_of(*w)) & 1) {
             saw_load = true;
         } else {
             return false;
@@ -107,39 +109,43 @@ void FunctionAnalyzer::add_forced_entry(std::uint32_t address) {
     if (address >= exe->header.t_addr && address < image_end(*exe)) forced_entries.push_back(address);
 }
 
-bool FunctionAnalyzer::is_jr_ra(std::uint32_t word) { return word == 0x03E00008u; }
+bool FunctionAnalyzer::is_jr_ra(std::uint32_t word) { return word == kJrRaWord; }
 
 bool FunctionAnalyzer::is_prologue(std::uint32_t word, std::int32_t& frame) {
-    if (opcode_of(word) != 9 || rs_of(word) != 29 || rt_of(word) != 29 || simm_of(word) >= 0) return false;
+    if (opcode_of(word) != kAddiu || rs_of(word) != kRegSp || rt_of(word) != kRegSp || simm_of(word) >= 0) {
+        return false;
+    }
     frame = -simm_of(word);
     return true;
 }
 
 bool FunctionAnalyzer::is_epilogue(std::uint32_t word, std::int32_t& frame) {
-    if (opcode_of(word) != 9 || rs_of(word) != 29 || rt_of(word) != 29 || simm_of(word) <= 0) return false;
+    if (opcode_of(word) != kAddiu || rs_of(word) != kRegSp || rt_of(word) != kRegSp || simm_of(word) <= 0) {
+        return false;
+    }
     frame = simm_of(word);
     return true;
 }
 
 bool FunctionAnalyzer::is_branch_or_jump(std::uint32_t word) {
     const std::uint32_t op = opcode_of(word);
-    if (op >= 1 && op <= 7) return true;
-    if (op == 0) return funct_of(word) == 8 || funct_of(word) == 9;
-    return (op == 17 || op == 18) && rs_of(word) == 8;
+    if (op >= kRegimm && op <= kBgtz) return true;
+    if (op == kSpecial) return funct_of(word) == kJr || funct_of(word) == kJalr;
+    return (op == kCop1 || op == kCop2) && rs_of(word) == kBc;
 }
 
 bool FunctionAnalyzer::is_valid_mips_word(std::uint32_t word) {
     const std::uint32_t op = opcode_of(word);
-    if (op == 0) {
-        constexpr std::uint64_t kFuncts = (1ull << 0) | (1ull << 2) | (1ull << 3) | (1ull << 4) |
-                                          (1ull << 6) | (1ull << 7) | (1ull << 8) | (1ull << 9) |
-                                          (1ull << 12) | (1ull << 13) | (0xFull << 16) | (0xFull << 24) |
-                                          (0xFFull << 32) | (1ull << 42) | (1ull << 43);
+    if (op == kSpecial) {
+        constexpr std::uint64_t kFuncts =
+            (1ull << kSll) | (1ull << kSrl) | (1ull << kSra) | (1ull << kSllv) | (1ull << kSrlv) |
+            (1ull << kSrav) | (1ull << kJr) | (1ull << kJalr) | (1ull << kSyscall) | (1ull << kBreak) |
+            (0xFull << kMfhi) | (0xFull << kMult) | (0xFFull << kAdd) | (1ull << kSlt) | (1ull << kSltu);
         return (kFuncts >> funct_of(word)) & 1;
     }
-    if (op == 1) {
+    if (op == kRegimm) {
         const std::uint32_t rt = rt_of(word);
-        return rt == 0 || rt == 1 || rt == 16 || rt == 17;
+        return rt == kBltz || rt == kBgez || rt == kBltzal || rt == kBgezal;
     }
     return valid_opcode[op] != 0;
 }
@@ -147,7 +153,7 @@ bool FunctionAnalyzer::is_valid_mips_word(std::uint32_t word) {
 bool FunctionAnalyzer::is_bios_dispatch_thunk(std::uint32_t address, std::uint32_t& jr_address) const {
     if (std::uint64_t{address} + 8 >= std::uint64_t{exe->header.t_addr} + exe->header.t_size) return false;
     const auto is_li = [](std::uint32_t w) {
-        return (opcode_of(w) == 9 || opcode_of(w) == 13) && rs_of(w) == 0;
+        return (opcode_of(w) == kAddiu || opcode_of(w) == kOri) && rs_of(w) == kRegZero;
     };
     // Every scan asks this at each word, so the first word is tested before the others are read.
     const std::optional<std::uint32_t> load = exe->read_word(address);
@@ -155,9 +161,11 @@ bool FunctionAnalyzer::is_bios_dispatch_thunk(std::uint32_t address, std::uint32
     const std::uint32_t vector = *load & 0xFFFF;
     if (vector != 0xA0 && vector != 0xB0 && vector != 0xC0) return false;
     const std::optional<std::uint32_t> jump = exe->read_word(address + 4);
-    if (!jump || opcode_of(*jump) != 0 || funct_of(*jump) != 8 || rs_of(*jump) != rt_of(*load)) return false;
+    if (!jump || opcode_of(*jump) != kSpecial || funct_of(*jump) != kJr || rs_of(*jump) != rt_of(*load)) {
+        return false;
+    }
     const std::optional<std::uint32_t> number = exe->read_word(address + 8);
-    if (!number || !is_li(*number) || rt_of(*number) != 9) return false;
+    if (!number || !is_li(*number) || rt_of(*number) != kRegT1) return false;
     jr_address = address + 4;
     return true;
 }

@@ -61,6 +61,14 @@ public:
     // Runs the discovery phases, announcing each on standard output, and returns the functions.
     FunctionAnalysisResult analyze() const;
 
+    // Exact discovery: functions start only at the valid roots and at call targets their provable
+    // control flow reaches; each owns what its walk reaches before the next entry. Ranges (first, end)
+    // confine functions to their root's region (empty: one region); a call crosses regions only to a
+    // member of cross_region_entries. Announces its counts on standard output; forced entries are unused.
+    FunctionAnalysisResult analyze_exact_entries(
+        const std::vector<std::uint32_t>& roots, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
+        const std::set<std::uint32_t>& cross_region_entries) const;
+
     // jr $ra (0x03E00008).
     static bool is_jr_ra(std::uint32_t word);
     // addiu $sp, $sp, -N with N > 0; frame = N.

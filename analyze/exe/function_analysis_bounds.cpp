@@ -107,7 +107,9 @@ private:
 
     void follow_indirect(std::uint32_t o, std::uint32_t reg) {
         std::uint32_t target = 0;
-        if (exact_resolve_constant_transfer(exe_, start_, o, reg, target, limit_)) {
+        // The window's branch targets are gathered once per walk, not once per jump.
+        if (!window_targets_) window_targets_.emplace(exe_, start_, limit_);
+        if (exact_resolve_constant_transfer(exe_, start_, o, reg, target, *window_targets_)) {
             saw_resolved_ = true;
             const bool inside = target >= exe_.header.t_addr && target < image_end(exe_) && target % 4 == 0 &&
                                 target >= start_;
@@ -134,6 +136,7 @@ private:
     std::uint32_t hi_;
     std::vector<std::uint8_t> seen_;
     std::vector<std::uint32_t> queue_;
+    std::optional<ExactBranchTargets> window_targets_;
     std::uint32_t count_ = 0;
     std::uint32_t highest_ = 0;
     bool exit_seen_ = false;

@@ -5,18 +5,22 @@
 #include <array>
 #include <cstdint>
 
+#include "analyze/exe/instruction_fields.h"
+
 namespace Quillfer {
 
 struct PS1Executable;
 
-// Primary opcodes with a defined encoding for the discovery heuristics: 0-16, 18, 32-38, 40-43, 46,
-// 48, 50, 56, 58 (the coprocessor-0 loads and stores 48 and 56 count).
-inline constexpr std::array<std::uint8_t, 64> valid_opcode = {
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 0-15
-    1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 16-31
-    1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 1, 0,  // 32-47
-    1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,  // 48-63
-};
+// Primary opcodes with a defined encoding for the discovery heuristics. Unlike the decoder, the
+// coprocessor-0 loads and stores count.
+inline constexpr std::array<std::uint8_t, 64> valid_opcode = [] {
+    using namespace mips;
+    std::array<std::uint8_t, 64> valid{};
+    for (std::uint32_t op = kSpecial; op <= kCop0; ++op) valid[op] = 1;
+    for (std::uint32_t op = kLb; op <= kLwr; ++op) valid[op] = 1;
+    for (const Opcode op : {kCop2, kSb, kSh, kSwl, kSw, kSwr, kLwc0, kLwc2, kSwc0, kSwc2}) valid[op] = 1;
+    return valid;
+}();
 
 struct BoundsWalkResult {
     std::uint32_t reach_end = 0;  // highest visited address + 4; start when nothing was visited

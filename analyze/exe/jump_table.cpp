@@ -13,6 +13,8 @@
 
 namespace Quillfer {
 
+using namespace mips;
+
 namespace {
 
 // Word access and the small checks of one site; lo is the start of the function that holds the jr.
@@ -82,20 +84,20 @@ std::optional<BaseDef> find_base(const Site& site, std::uint32_t from, std::uint
     if (!at) return std::nullopt;
     const std::uint32_t w = *site.word(*at);
     BaseDef def;
-    if (opcode_of(w) == 15 && rs_of(w) == 0) {
+    if (opcode_of(w) == kLui && rs_of(w) == kRegZero) {
         def.lui = *at;
-        def.hi16 = w & 0xFFFF;
+        def.hi16 = imm16_of(w);
         return def;
     }
-    if (opcode_of(w) != 9 || rs_of(w) == 0) return std::nullopt;
+    if (opcode_of(w) != kAddiu || rs_of(w) == kRegZero) return std::nullopt;
     const std::uint32_t h = rs_of(w);
     const std::optional<std::uint32_t> lui_at = site.last_writer(std::uint64_t{*at} - 4, h);
     if (!lui_at) return std::nullopt;
     const std::uint32_t lui = *site.word(*lui_at);
-    if (opcode_of(lui) != 15 || rs_of(lui) != 0) return std::nullopt;
+    if (opcode_of(lui) != kLui || rs_of(lui) != kRegZero) return std::nullopt;
     def.lui = *lui_at;
     def.addiu = *at;
-    def.hi16 = lui & 0xFFFF;
+    def.hi16 = imm16_of(lui);
     def.lo16 = simm_of(w);
     return def;
 }
@@ -143,7 +145,7 @@ bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::
              std::uint32_t reg, ExactJumpTable& out, const JumpTableAddressMap& map_address,
              std::uint32_t code_lo, std::uint32_t code_hi) {
     if (!(lo < hi && lo <= jr_pc && jr_pc < hi) || lo % 4 || hi % 4 || jr_pc % 4) return false;
-    if (reg == 0 || reg == 31) return false;
+    if (reg == kRegZero || reg == kRegRa) return false;
     if (code_lo == 0 && code_hi == 0) {
         code_lo = exe.header.t_addr;
         code_hi = image_end(exe);
@@ -155,7 +157,7 @@ bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::
 
     // The jump itself: exactly jr reg.
     const std::optional<std::uint32_t> jr = site.word(jr_pc);
-    if (!jr || *jr != ((reg << 21) | 8)) return false;
+    if (!jr || *jr != ((reg << 21) | kJr)) return false;
 
     // The load of the slot, directly before the jr or one nop earlier.
     if (jr_pc < lo64 + 4) return false;
@@ -168,7 +170,7 @@ bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::
         lw = site.word(l);
         if (!lw) return false;
     }
-    if (opcode_of(*lw) != 35 || rt_of(*lw) != reg || rs_of(*lw) == 0) return false;
+    if (opcode_of(*lw) != kLw || rt_of(*lw) != reg || rs_of(*lw) == kRegZero) return false;
     const std::uint32_t b = rs_of(*lw);
     const std::int32_t d = simm_of(*lw);
     if (l < lo64 + 8 || site.in_delay_slot(l)) return false;
@@ -177,15 +179,19 @@ bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::
     const std::optional<std::uint32_t> addu = site.word(l - 4);
     const std::optional<std::uint32_t> sll = site.word(l - 8);
     if (!addu || !sll) return false;
-    if (opcode_of(*addu) != 0 || funct_of(*addu) != 0x21 || shamt_of(*addu) != 0 || rd_of(*addu) != b)
+    if (opcode_of(*addu) != kSpecial || funct_of(*addu) != kAddu || shamt_of(*addu) != 0 ||
+        rd_of(*addu) != b) {
         return false;
-    if (opcode_of(*sll) != 0 || funct_of(*sll) != 0 || rs_of(*sll) != 0 || shamt_of(*sll) != 2) return false;
+    }
+    if (opcode_of(*sll) != kSpecial || funct_of(*sll) != kSll || rs_of(*sll) != 0 || shamt_of(*sll) != 2) {
+        return false;
+    }
     const std::uint32_t k = rd_of(*sll);
     const std::uint32_t i = rt_of(*sll);
-    if (k == 0 || i == 0) return false;
+    if (k == kRegZero || i == kRegZero) return false;
     if (rs_of(*addu) != k && rt_of(*addu) != k) return false;
     const std::uint32_t g = rs_of(*addu) != k ? rs_of(*addu) : rt_of(*addu);
-    if (g == 0 || g == k || site.in_delay_slot(l - 4)) return false;
+    if (g == kRegZero || g == k || site.in_delay_slot(l - 4)) return false;
 
     // Bound layout: a nop in the guard's delay slot, or the table's lui there.
     if (l - 8 < lo64 + 12) return false;
@@ -198,9 +204,9 @@ bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::
     } else {
         if (l != std::uint64_t{jr_pc} - 8 || l - 8 < lo64 + 16) return false;
         const std::optional<std::uint32_t> lui = site.word(l - 16);
-        if (!lui || opcode_of(*lui) != 15 || rs_of(*lui) != 0 || rt_of(*lui) == 0) return false;
+        if (!lui || opcode_of(*lui) != kLui || rs_of(*lui) != kRegZero || rt_of(*lui) == kRegZero) return false;
         const std::uint32_t h = rt_of(*lui);
-        if (opcode_of(*x) != 9 || rs_of(*x) != h || rt_of(*x) != g) return false;
+        if (opcode_of(*x) != kAddiu || rs_of(*x) != h || rt_of(*x) != g) return false;
         if (i == h || i == g) return false;
         m = l - 20;
     }
@@ -209,11 +215,11 @@ bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::
     // Guard: sltiu t, i, COUNT then beq t, $zero, default.
     const std::optional<std::uint32_t> beq = site.word(m);
     const std::optional<std::uint32_t> sltiu = site.word(n);
-    if (!beq || !sltiu || opcode_of(*beq) != 4) return false;
-    if ((rs_of(*beq) == 0) == (rt_of(*beq) == 0)) return false;
-    const std::uint32_t t = rs_of(*beq) != 0 ? rs_of(*beq) : rt_of(*beq);
-    if (opcode_of(*sltiu) != 11 || rs_of(*sltiu) != i || rt_of(*sltiu) != t || i == t) return false;
-    const std::uint32_t count = *sltiu & 0xFFFF;
+    if (!beq || !sltiu || opcode_of(*beq) != kBeq) return false;
+    if ((rs_of(*beq) == kRegZero) == (rt_of(*beq) == kRegZero)) return false;
+    const std::uint32_t t = rs_of(*beq) != kRegZero ? rs_of(*beq) : rt_of(*beq);
+    if (opcode_of(*sltiu) != kSltiu || rs_of(*sltiu) != i || rt_of(*sltiu) != t || i == t) return false;
+    const std::uint32_t count = imm16_of(*sltiu);
     if (count < 1 || count > 511 || site.in_delay_slot(n)) return false;
 
     // The default branch must leave the sequence. A default at the guard's own delay slot (the nop)

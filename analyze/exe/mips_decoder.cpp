@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
 namespace Quillfer {
@@ -73,38 +74,38 @@ constexpr PrimaryOp jump(const char* mnemonic) {
 constexpr std::array<PrimaryOp, 64> kPrimaryOps = [] {
     std::array<PrimaryOp, 64> ops{};
     ops.fill(kUndefinedOp);
-    ops[0] = {"SPECIAL?", Format::invalid, 0, Group::kSpecial, Target::kNone};
-    ops[1] = {"REGIMM?", Format::invalid, kBranchFlags, Group::kRegimm, Target::kBranch};
-    ops[2] = jump("J");
-    ops[3] = jump("JAL");
-    ops[4] = branch("BEQ");
-    ops[5] = branch("BNE");
-    ops[6] = branch("BLEZ");
-    ops[7] = branch("BGTZ");
-    ops[8] = plain("ADDI", Format::i_type, kAlu);
-    ops[9] = plain("ADDIU", Format::i_type, kAlu);
-    ops[10] = plain("SLTI", Format::i_type, kAlu);
-    ops[11] = plain("SLTIU", Format::i_type, kAlu);
-    ops[12] = plain("ANDI", Format::i_type, kAlu);
-    ops[13] = plain("ORI", Format::i_type, kAlu);
-    ops[14] = plain("XORI", Format::i_type, kAlu);
-    ops[15] = plain("LUI", Format::i_type, kAlu);
-    ops[16] = {"COP0", Format::cop0, 0, Group::kCop0, Target::kNone};
-    ops[18] = {"COP2", Format::cop2, 0, Group::kCop2, Target::kNone};
-    ops[32] = plain("LB", Format::i_type, kLoad);
-    ops[33] = plain("LH", Format::i_type, kLoad);
-    ops[34] = plain("LWL", Format::i_type, kLoad);
-    ops[35] = plain("LW", Format::i_type, kLoad);
-    ops[36] = plain("LBU", Format::i_type, kLoad);
-    ops[37] = plain("LHU", Format::i_type, kLoad);
-    ops[38] = plain("LWR", Format::i_type, kLoad);
-    ops[40] = plain("SB", Format::i_type, kStore);
-    ops[41] = plain("SH", Format::i_type, kStore);
-    ops[42] = plain("SWL", Format::i_type, kStore);
-    ops[43] = plain("SW", Format::i_type, kStore);
-    ops[46] = plain("SWR", Format::i_type, kStore);
-    ops[50] = plain("LWC2", Format::i_type, kLoad);
-    ops[58] = plain("SWC2", Format::i_type, kStore);
+    ops[mips::kSpecial] = {"SPECIAL?", Format::invalid, 0, Group::kSpecial, Target::kNone};
+    ops[mips::kRegimm] = {"REGIMM?", Format::invalid, kBranchFlags, Group::kRegimm, Target::kBranch};
+    ops[mips::kJ] = jump("J");
+    ops[mips::kJal] = jump("JAL");
+    ops[mips::kBeq] = branch("BEQ");
+    ops[mips::kBne] = branch("BNE");
+    ops[mips::kBlez] = branch("BLEZ");
+    ops[mips::kBgtz] = branch("BGTZ");
+    ops[mips::kAddi] = plain("ADDI", Format::i_type, kAlu);
+    ops[mips::kAddiu] = plain("ADDIU", Format::i_type, kAlu);
+    ops[mips::kSlti] = plain("SLTI", Format::i_type, kAlu);
+    ops[mips::kSltiu] = plain("SLTIU", Format::i_type, kAlu);
+    ops[mips::kAndi] = plain("ANDI", Format::i_type, kAlu);
+    ops[mips::kOri] = plain("ORI", Format::i_type, kAlu);
+    ops[mips::kXori] = plain("XORI", Format::i_type, kAlu);
+    ops[mips::kLui] = plain("LUI", Format::i_type, kAlu);
+    ops[mips::kCop0] = {"COP0", Format::cop0, 0, Group::kCop0, Target::kNone};
+    ops[mips::kCop2] = {"COP2", Format::cop2, 0, Group::kCop2, Target::kNone};
+    ops[mips::kLb] = plain("LB", Format::i_type, kLoad);
+    ops[mips::kLh] = plain("LH", Format::i_type, kLoad);
+    ops[mips::kLwl] = plain("LWL", Format::i_type, kLoad);
+    ops[mips::kLw] = plain("LW", Format::i_type, kLoad);
+    ops[mips::kLbu] = plain("LBU", Format::i_type, kLoad);
+    ops[mips::kLhu] = plain("LHU", Format::i_type, kLoad);
+    ops[mips::kLwr] = plain("LWR", Format::i_type, kLoad);
+    ops[mips::kSb] = plain("SB", Format::i_type, kStore);
+    ops[mips::kSh] = plain("SH", Format::i_type, kStore);
+    ops[mips::kSwl] = plain("SWL", Format::i_type, kStore);
+    ops[mips::kSw] = plain("SW", Format::i_type, kStore);
+    ops[mips::kSwr] = plain("SWR", Format::i_type, kStore);
+    ops[mips::kLwc2] = plain("LWC2", Format::i_type, kLoad);
+    ops[mips::kSwc2] = plain("SWC2", Format::i_type, kStore);
     return ops;
 }();
 static_assert(kPrimaryOps.size() == 64, "one row per 6-bit primary opcode");
@@ -124,34 +125,34 @@ constexpr GroupOp r_op(const char* mnemonic, std::uint16_t flags) {
 constexpr std::array<GroupOp, 64> kSpecialOps = [] {
     std::array<GroupOp, 64> ops{};
     ops.fill({"SPECIAL?", Format::invalid, 0});
-    ops[0] = r_op("SLL", kAlu);
-    ops[2] = r_op("SRL", kAlu);
-    ops[3] = r_op("SRA", kAlu);
-    ops[4] = r_op("SLLV", kAlu);
-    ops[6] = r_op("SRLV", kAlu);
-    ops[7] = r_op("SRAV", kAlu);
-    ops[8] = r_op("JR", kJumpFlags | kReturnViaRa);
-    ops[9] = r_op("JALR", kJumpFlags);
-    ops[12] = r_op("SYSCALL", kSyscall);
-    ops[13] = r_op("BREAK", kBreak);
-    ops[16] = r_op("MFHI", kAlu);
-    ops[17] = r_op("MTHI", kAlu);
-    ops[18] = r_op("MFLO", kAlu);
-    ops[19] = r_op("MTLO", kAlu);
-    ops[24] = r_op("MULT", kAlu);
-    ops[25] = r_op("MULTU", kAlu);
-    ops[26] = r_op("DIV", kAlu);
-    ops[27] = r_op("DIVU", kAlu);
-    ops[32] = r_op("ADD", kAlu);
-    ops[33] = r_op("ADDU", kAlu);
-    ops[34] = r_op("SUB", kAlu);
-    ops[35] = r_op("SUBU", kAlu);
-    ops[36] = r_op("AND", kAlu);
-    ops[37] = r_op("OR", kAlu);
-    ops[38] = r_op("XOR", kAlu);
-    ops[39] = r_op("NOR", kAlu);
-    ops[42] = r_op("SLT", kAlu);
-    ops[43] = r_op("SLTU", kAlu);
+    ops[mips::kSll] = r_op("SLL", kAlu);
+    ops[mips::kSrl] = r_op("SRL", kAlu);
+    ops[mips::kSra] = r_op("SRA", kAlu);
+    ops[mips::kSllv] = r_op("SLLV", kAlu);
+    ops[mips::kSrlv] = r_op("SRLV", kAlu);
+    ops[mips::kSrav] = r_op("SRAV", kAlu);
+    ops[mips::kJr] = r_op("JR", kJumpFlags | kReturnViaRa);
+    ops[mips::kJalr] = r_op("JALR", kJumpFlags);
+    ops[mips::kSyscall] = r_op("SYSCALL", kSyscall);
+    ops[mips::kBreak] = r_op("BREAK", kBreak);
+    ops[mips::kMfhi] = r_op("MFHI", kAlu);
+    ops[mips::kMthi] = r_op("MTHI", kAlu);
+    ops[mips::kMflo] = r_op("MFLO", kAlu);
+    ops[mips::kMtlo] = r_op("MTLO", kAlu);
+    ops[mips::kMult] = r_op("MULT", kAlu);
+    ops[mips::kMultu] = r_op("MULTU", kAlu);
+    ops[mips::kDiv] = r_op("DIV", kAlu);
+    ops[mips::kDivu] = r_op("DIVU", kAlu);
+    ops[mips::kAdd] = r_op("ADD", kAlu);
+    ops[mips::kAddu] = r_op("ADDU", kAlu);
+    ops[mips::kSub] = r_op("SUB", kAlu);
+    ops[mips::kSubu] = r_op("SUBU", kAlu);
+    ops[mips::kAnd] = r_op("AND", kAlu);
+    ops[mips::kOr] = r_op("OR", kAlu);
+    ops[mips::kXor] = r_op("XOR", kAlu);
+    ops[mips::kNor] = r_op("NOR", kAlu);
+    ops[mips::kSlt] = r_op("SLT", kAlu);
+    ops[mips::kSltu] = r_op("SLTU", kAlu);
     return ops;
 }();
 static_assert(kSpecialOps.size() == 64, "one row per 6-bit function code");
@@ -160,10 +161,10 @@ static_assert(kSpecialOps.size() == 64, "one row per 6-bit function code");
 constexpr std::array<GroupOp, 32> kRegimmOps = [] {
     std::array<GroupOp, 32> ops{};
     ops.fill({"REGIMM?", Format::invalid, 0});
-    ops[0] = {"BLTZ", Format::regimm, 0};
-    ops[1] = {"BGEZ", Format::regimm, 0};
-    ops[16] = {"BLTZAL", Format::regimm, 0};
-    ops[17] = {"BGEZAL", Format::regimm, 0};
+    ops[mips::kBltz] = {"BLTZ", Format::regimm, 0};
+    ops[mips::kBgez] = {"BGEZ", Format::regimm, 0};
+    ops[mips::kBltzal] = {"BLTZAL", Format::regimm, 0};
+    ops[mips::kBgezal] = {"BGEZAL", Format::regimm, 0};
     return ops;
 }();
 static_assert(kRegimmOps.size() == 32, "one row per 5-bit rt");
@@ -172,13 +173,13 @@ static_assert(kRegimmOps.size() == 32, "one row per 5-bit rt");
 constexpr std::array<GroupOp, 32> kCop0Ops = [] {
     std::array<GroupOp, 32> ops{};
     ops.fill({"COP0", Format::cop0, 0});
-    ops[0] = {"MFC0", Format::cop0, 0};
-    ops[4] = {"MTC0", Format::cop0, 0};
-    ops[16] = {"COP0CO", Format::cop0, 0};
+    ops[mips::kMfc] = {"MFC0", Format::cop0, 0};
+    ops[mips::kMtc] = {"MTC0", Format::cop0, 0};
+    ops[mips::kCo] = {"COP0CO", Format::cop0, 0};
     return ops;
 }();
 static_assert(kCop0Ops.size() == 32, "one row per 5-bit rs");
-constexpr std::uint8_t kCop0Co = 16;
+// RFE is the COP0 operation with function code 16.
 constexpr std::uint8_t kRfeFunct = 16;
 
 // COP2 by rs: moves to and from the GTE below 16, GTE commands (the CO bit) from 16 up. The
@@ -186,11 +187,11 @@ constexpr std::uint8_t kRfeFunct = 16;
 constexpr std::array<GroupOp, 32> kCop2Ops = [] {
     std::array<GroupOp, 32> ops{};
     ops.fill({"COP2", Format::cop2, 0});
-    ops[0] = {"MFC2", Format::cop2, 0};
-    ops[2] = {"CFC2", Format::cop2, 0};
-    ops[4] = {"MTC2", Format::cop2, 0};
-    ops[6] = {"CTC2", Format::cop2, 0};
-    for (std::size_t rs = 16; rs < 32; ++rs) ops[rs] = {"GTE", Format::cop2, 0};
+    ops[mips::kMfc] = {"MFC2", Format::cop2, 0};
+    ops[mips::kCfc] = {"CFC2", Format::cop2, 0};
+    ops[mips::kMtc] = {"MTC2", Format::cop2, 0};
+    ops[mips::kCtc] = {"CTC2", Format::cop2, 0};
+    for (std::size_t rs = mips::kCo; rs < 32; ++rs) ops[rs] = {"GTE", Format::cop2, 0};
     return ops;
 }();
 static_assert(kCop2Ops.size() == 32, "one row per 5-bit rs");
@@ -202,15 +203,13 @@ constexpr std::array<const char*, 32> kRegisterNames = {
 };
 static_assert(kRegisterNames.size() == 32, "one name per general register");
 
-constexpr std::uint8_t kRaRegister = 31;
-
 // The flags of a record as one mask; kReturnViaRa is kept only when rs really is $ra.
 std::uint16_t classify(const DecodedInstruction& in) {
     if (in.format == Format::invalid) return 0;
     if (in.word == 0) return kNop;
     const std::uint16_t flags =
-        in.opcode == 0 ? kSpecialOps[in.funct & 0x3F].flags : kPrimaryOps[in.opcode & 0x3F].flags;
-    return in.rs == kRaRegister ? flags : static_cast<std::uint16_t>(flags & ~kReturnViaRa);
+        in.opcode == mips::kSpecial ? kSpecialOps[in.funct & 0x3F].flags : kPrimaryOps[in.opcode & 0x3F].flags;
+    return in.rs == mips::kRegRa ? flags : static_cast<std::uint16_t>(flags & ~kReturnViaRa);
 }
 
 void apply(DecodedInstruction& instruction, const GroupOp& op) {
@@ -224,16 +223,16 @@ DecodedInstruction MipsDecoder::decode(std::uint32_t word, std::uint32_t address
     DecodedInstruction instruction;
     instruction.word = word;
     instruction.address = address;
-    instruction.opcode = static_cast<std::uint8_t>(word >> 26);
-    instruction.rs = static_cast<std::uint8_t>((word >> 21) & 0x1F);
-    instruction.rt = static_cast<std::uint8_t>((word >> 16) & 0x1F);
-    instruction.rd = static_cast<std::uint8_t>((word >> 11) & 0x1F);
-    instruction.shamt = static_cast<std::uint8_t>((word >> 6) & 0x1F);
-    instruction.funct = static_cast<std::uint8_t>(word & 0x3F);
-    instruction.imm16 = static_cast<std::uint16_t>(word & 0xFFFF);
+    instruction.opcode = static_cast<std::uint8_t>(opcode_of(word));
+    instruction.rs = static_cast<std::uint8_t>(rs_of(word));
+    instruction.rt = static_cast<std::uint8_t>(rt_of(word));
+    instruction.rd = static_cast<std::uint8_t>(rd_of(word));
+    instruction.shamt = static_cast<std::uint8_t>(shamt_of(word));
+    instruction.funct = static_cast<std::uint8_t>(funct_of(word));
+    instruction.imm16 = static_cast<std::uint16_t>(imm16_of(word));
     instruction.simm16 = static_cast<std::int16_t>(instruction.imm16);
     instruction.simm = instruction.simm16;
-    instruction.target26 = word & 0x03FFFFFF;
+    instruction.target26 = target26_of(word);
 
     const PrimaryOp& op = kPrimaryOps[instruction.opcode];
     instruction.format = op.format;
@@ -300,7 +299,7 @@ void MipsDecoder::decode_regimm(DecodedInstruction& instruction) {
 
 void MipsDecoder::decode_cop0(DecodedInstruction& instruction) {
     apply(instruction, kCop0Ops[instruction.rs & 0x1F]);
-    if (instruction.rs == kCop0Co && instruction.funct == kRfeFunct) instruction.mnemonic = "RFE";
+    if (instruction.rs == mips::kCo && instruction.funct == kRfeFunct) instruction.mnemonic = "RFE";
 }
 
 void MipsDecoder::decode_cop2(DecodedInstruction& instruction) {

@@ -32,11 +32,6 @@ bool fail(std::string& err, fmt::format_string<Args...> format, Args&&... args) 
     return false;
 }
 
-std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
-           std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
-}
-
 template <std::size_t N, typename T>
 void copy_area(T (&field)[N], std::span<const std::uint8_t> bytes, std::size_t offset) {
     std::memcpy(field, bytes.data() + offset, N);
@@ -109,13 +104,6 @@ std::string path_text(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::optional<std::uint32_t> PS1Executable::read_word(std::uint32_t address) const {
-    if (address < header.t_addr) return std::nullopt;
-    const std::uint64_t offset = address - header.t_addr;
-    if (offset >= header.t_size || offset + 4 > code.size()) return std::nullopt;
-    return read_le32(code, offset);
-}
 
 bool PS1Executable::validate(std::string& err) const {
     if (!PS1ExeParser::validate_header(header, err)) return false;

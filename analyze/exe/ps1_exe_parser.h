@@ -55,6 +55,20 @@ struct PS1Executable {
     bool validate(std::string& err) const;
 };
 
+// The little-endian word at bytes[offset]; the caller has checked that four bytes lie there.
+inline std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+           std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
+}
+
+// Inline: every scan of the analysis reads each word through it.
+inline std::optional<std::uint32_t> PS1Executable::read_word(std::uint32_t address) const {
+    if (address < header.t_addr) return std::nullopt;
+    const std::uint64_t offset = address - header.t_addr;
+    if (offset >= header.t_size || offset + 4 > code.size()) return std::nullopt;
+    return read_le32(code, offset);
+}
+
 class PS1ExeParser {
 public:
     // Reads the whole file and parses it; a folder, FIFO or device fails as a file that does not open.

@@ -2,10 +2,12 @@
 // spacing, so two runs over the same image give byte-identical files.
 #include "analyze/report/analysis_export.h"
 
+#include <algorithm>
 #include <random>
 #include <system_error>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
@@ -48,18 +50,18 @@ void write_list(std::ostream& out, const char* key, const std::vector<Record>& r
 }
 
 std::string function_line(const FunctionRecord& f) {
-    const std::string sig = fmt::format(
+    const std::string sig = fmt::format(FMT_COMPILE(
         "{{\"args\": {}, \"arg_mask\": {}, \"returns\": {}, \"leaf\": {}, \"gte\": {}, \"syscall\": {}, "
-        "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}",
+        "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}"),
         f.args, static_cast<unsigned>(f.arg_mask), boolean(f.returns_v0 || f.returns_v1), boolean(f.leaf),
         boolean(f.gte), boolean(f.syscall), boolean(f.mmio), f.stack_frame, q(saved_regs_str(f.saved)),
         boolean(f.confident), q(f.prototype));
-    return fmt::format(
+    return fmt::format(FMT_COMPILE(
         "{{\"addr\": {}, \"end\": {}, \"size\": {}, \"instructions\": {}, \"name\": {}, \"user_named\": {}, "
         "\"status\": {}, \"note\": {}, \"confidence\": {}, \"confidence_reason\": {}, \"reachable\": {}, "
         "\"address_taken\": {}, \"partial\": {}, \"is_data\": {}, \"has_prologue\": {}, \"has_epilogue\": {}, "
         "\"ends_jr_ra\": {}, \"alias_of\": {}, \"bios_call\": {}, \"in_degree\": {}, \"out_degree\": {}, "
-        "\"unresolved_indirect\": {}, \"blocks\": {}, \"sig\": {}}}",
+        "\"unresolved_indirect\": {}, \"blocks\": {}, \"sig\": {}}}"),
         f.addr, f.end, f.size, f.instructions, q(f.name), boolean(f.user_named), q(f.status), q(f.note),
         q(confidence_name(f.confidence)), q(f.confidence_reason), boolean(f.reachable), boolean(f.address_taken),
         boolean(f.partial), boolean(f.is_data), boolean(f.has_prologue), boolean(f.has_epilogue),
@@ -95,8 +97,8 @@ void write_analysis(std::ostream& out, const AnalysisDb& db) {
 void write_edges(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer call edges v1\",\n";
     write_list(out, "edges", db.edges, [](const CallEdge& e) {
-        return fmt::format("{{\"from\": {}, \"pc\": {}, \"to\": {}, \"kind\": \"{}\"}}", e.from, e.pc, e.to,
-                           edge_kind_name(e.kind));
+        return fmt::format(FMT_COMPILE("{{\"from\": {}, \"pc\": {}, \"to\": {}, \"kind\": \"{}\"}}"), e.from,
+                           e.pc, e.to, edge_kind_name(e.kind));
     });
 }
 
@@ -106,8 +108,9 @@ void write_indirect(std::ostream& out, const AnalysisDb& db) {
         std::vector<std::string> context;
         context.reserve(s.context.size());
         for (const std::string& line : s.context) context.push_back(q(line));
-        return fmt::format("{{\"func\": {}, \"pc\": {}, \"reg\": {}, \"kind\": {}, \"classification\": {}, "
-                           "\"table_base\": {}, \"table_count\": {}, \"targets\": [{}], \"context\": [{}]}}",
+        return fmt::format(FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"reg\": {}, \"kind\": {}, "
+                                       "\"classification\": {}, \"table_base\": {}, \"table_count\": {}, "
+                                       "\"targets\": [{}], \"context\": [{}]}}"),
                            s.func, s.pc, static_cast<unsigned>(s.reg), q(s.kind), q(s.classification),
                            s.table_base, s.table_count, fmt::join(s.targets, ","), fmt::join(context, ", "));
     });
@@ -116,8 +119,8 @@ void write_indirect(std::ostream& out, const AnalysisDb& db) {
 void write_refs_document(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer data refs v1\",\n";
     write_list(out, "refs", db.refs, [](const DataRef& r) {
-        return fmt::format("{{\"func\": {}, \"pc\": {}, \"target\": {}, \"write\": {}, \"width\": {}, "
-                           "\"kind\": \"{}\"}}",
+        return fmt::format(FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"target\": {}, \"write\": {}, "
+                                       "\"width\": {}, \"kind\": \"{}\"}}"),
                            r.func, r.pc, r.target, boolean(r.write), static_cast<unsigned>(r.width), r.kind);
     });
 }
@@ -189,9 +192,16 @@ bool close_out(OutFile& out, std::string& err) {
 }
 
 std::string json_escape(std::string_view text) {
-    std::string escaped;
+    const auto is_plain = [](char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+    };
+    // Most texts need no escape at all: the plain run before the first escape is copied in one piece.
+    const auto first_escape = std::find_if_not(text.begin(), text.end(), is_plain);
+    const auto plain = static_cast<std::size_t>(first_escape - text.begin());
+    std::string escaped(text.substr(0, plain));
+    if (plain == text.size()) return escaped;
     escaped.reserve(text.size() + 8);
-    for (const char c : text) {
+    for (const char c : text.substr(plain)) {
         switch (c) {
         case '\t': escaped += "\\t"; break;
         case '\n': escaped += "\\n"; break;

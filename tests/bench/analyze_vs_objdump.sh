@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end timing of quillfer-analyze beside binutils' objdump on the same program bytes: the largest
-# fixture image and a generated 2 MB image. Prints the median wall time of each and their ratio, all
-# measured in one run (the two programs alternate, so machine load affects both alike).
+# fixture image and a generated 2 MB image. Prints the median wall time of each and their ratios, all
+# measured in one run (the programs alternate, so machine load affects all alike).
 # Usage: tests/bench/analyze_vs_objdump.sh [runs]   (builds a release quillfer-analyze in build-bench-d)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -53,28 +53,34 @@ with open(sys.argv[1], "wb") as f:
     f.write(struct.pack("<%dI" % len(words), *words))
 PY
 
-# measure <label> <image>: alternates the two programs `runs` times and prints both medians and the ratio
+# measure <label> <image>: alternates objdump with three runs of ours (the default analysis, the same with
+# the JSON documents written, exact discovery with them) `runs` times; prints the medians and the ratios
 measure() {
     local label=$1 image=$2
     tail -c +2049 "$image" >"$work/text.bin"
-    local ours=() theirs=()
-    for _ in $(seq "$runs"); do
-        local t0 t1 t2
+    local plain=() out=() exact=() theirs=()
+    # seconds <command...>: the wall time of one run
+    seconds() {
+        local t0 t1
         t0=$(date +%s.%N)
-        "$tool" "$image" --quiet >/dev/null 2>&1
+        "$@" >/dev/null 2>&1
         t1=$(date +%s.%N)
-        mipsel-linux-gnu-objdump -D -b binary -m mips:3000 -EL "$work/text.bin" >/dev/null
-        t2=$(date +%s.%N)
-        ours+=("$(echo "$t1 - $t0" | bc)")
-        theirs+=("$(echo "$t2 - $t1" | bc)")
+        echo "$t1 - $t0" | bc
+    }
+    for _ in $(seq "$runs"); do
+        plain+=("$(seconds "$tool" "$image" --quiet)")
+        out+=("$(seconds "$tool" "$image" --quiet --out "$work/out")")
+        exact+=("$(seconds "$tool" "$image" --quiet --exact --out "$work/out")")
+        theirs+=("$(seconds mipsel-linux-gnu-objdump -D -b binary -m mips:3000 -EL "$work/text.bin")")
     done
-    /usr/bin/python3 - "$label" "$(stat -c %s "$image")" "${ours[*]}" "${theirs[*]}" <<'PY'
+    /usr/bin/python3 - "$label" "$(stat -c %s "$image")" "${plain[*]}" "${out[*]}" "${exact[*]}" \
+        "${theirs[*]}" <<'PY'
 import statistics, sys
-label, size, ours, theirs = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(), sys.argv[4].split()
-a = statistics.median(map(float, ours))
-b = statistics.median(map(float, theirs))
-print(f"{label:<28} {size:>9} bytes  quillfer-analyze {a * 1000:8.1f} ms   objdump -D {b * 1000:8.1f} ms"
-      f"   ratio {a / b:5.2f}   ({len(ours)} runs, medians)")
+label, size = sys.argv[1], int(sys.argv[2])
+plain, out, exact, theirs = (statistics.median(map(float, a.split())) for a in sys.argv[3:7])
+print(f"{label} ({size} bytes, {len(sys.argv[3].split())} runs, medians): objdump -D {theirs * 1000:.1f} ms")
+for name, t in (("quillfer-analyze", plain), ("  with --out", out), ("  --exact --out", exact)):
+    print(f"  {name:<20} {t * 1000:8.1f} ms   ratio to objdump {t / theirs:5.2f}")
 PY
 }
 

@@ -252,6 +252,28 @@ if ! touch "$work/keep/probe" 2>/dev/null; then
 fi
 chmod u+w "$work/keep"
 
+# --- exact discovery ---------------------------------------------------------------------------------
+# Every fixture's bundle keeps its invariants; the jal-only program's functions are exactly the ELF
+# functions reachable from _start, with their bounds, and the console shows the exact discovery's lines.
+for image in "$fixtures"/exe/*.exe; do
+    name=$(basename "$image" .exe)
+    rm -rf "$work/x"
+    run "$image" --quiet --exact --out "$work/x"
+    [ "$rc" -eq 0 ] || { fail "--exact $name: exit code $rc: $(cat "$work/err")"; continue; }
+    check_bundle "$work/x" "$name" >"$work/check" 2>&1 || fail "--exact $name: $(cat "$work/check")"
+done
+rm -rf "$work/x"
+run "$fixtures/exe/exact_reach.exe" --exact --out "$work/x"
+grep -q '^Direct-JAL entries: 6$' "$work/out" || fail "--exact: console lines: $(head -c 400 "$work/out")"
+/usr/bin/python3 - "$work/x/analysis.json" "$fixtures/exe/exact_reach.funcs.txt" <<'PY' || fail "--exact: functions"
+import json, sys
+reachable = {'_start', 'main', 'pick', 'branches', 'loop_sum', 'countdown', 'leaf_add'}
+truth = sorted((int(a, 16), int(a, 16) + int(n, 16)) for a, n, name in (l.split() for l in open(sys.argv[2]))
+               if name in reachable)
+found = [(f['addr'], f['end']) for f in json.load(open(sys.argv[1]))['functions']]
+sys.exit(0 if found == truth else 'found %r, expected %r' % (found, truth))
+PY
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1

@@ -1,10 +1,14 @@
-// Fuzzes heuristic function discovery with arbitrary program bytes: the whole analysis, then both
-// resolvers at every jr inside every function found.
+// Fuzzes function discovery with arbitrary program bytes: the heuristic analysis, both resolvers at
+// every jr inside every function found, then the exact entry analysis from roots (and, for some inputs,
+// two code regions) that the bytes pick, which must end within its pass limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "analyze/exe/exact_control_flow.h"
+#include "analyze/exe/exact_walk.h"
 #include "analyze/exe/function_analysis.h"
 #include "analyze/exe/jump_table.h"
 #include "analyze/exe/ps1_exe_parser.h"
@@ -39,6 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ExactJumpTable table;
             resolve_exact_bounded_jump_table(exe, f.start, f.end, a, reg, table, nullptr, 0, 0);
         }
+    }
+
+    // Roots: the entry point and up to eight offsets read from the last bytes; an odd guard byte splits
+    // the text into two regions, with the first root allowed across.
+    std::vector<std::uint32_t> roots{exe.header.pc0};
+    for (std::size_t i = 1; i <= 8 && 2 * i + 1 < size; ++i) {
+        const std::uint32_t offset = data[size - 2 * i] | data[size - 2 * i - 1] << 8;
+        roots.push_back(exe.header.t_addr + offset % exe.header.t_size);
+    }
+    ExactRanges ranges;
+    std::set<std::uint32_t> cross;
+    if (data[0] & 1) {
+        const std::uint32_t middle = exe.header.t_addr + (exe.header.t_size / 2 & ~3u);
+        ranges = {{exe.header.t_addr, middle}, {middle, image_end(exe)}};
+        cross.insert(roots.back());
+    }
+    const FunctionAnalysisResult exact = analyzer.analyze_exact_entries(roots, ranges, cross);
+    for (const Function& f : exact.functions) {
+        if (f.end <= f.start || f.end > image_end(exe)) __builtin_trap();
     }
     return 0;
 }

@@ -518,6 +518,36 @@ TEST(BuildFixtures, BiosThunksOfTheBiosProgram) {
     EXPECT_FALSE(indirect->leaf);
 }
 
+// --exact: the records are the exact analysis's functions from the entry point and the seeds, whatever
+// the heuristic discovery would find.
+TEST(BuildFixtures, ExactOptionBuildsFromTheExactFunctions) {
+    std::string err;
+    std::optional<PS1Executable> exe =
+        PS1ExeParser::parse_file(std::string(QUILLFER_FIXTURES) + "/exe/exact_reach.exe", err);
+    ASSERT_TRUE(exe) << err;
+    for (const std::vector<std::uint32_t>& seeds :
+         {std::vector<std::uint32_t>{}, std::vector<std::uint32_t>{0x8001003C}}) {  // unused()
+        Options options;
+        options.exact = true;
+        options.seeds = seeds;
+        std::vector<std::uint32_t> roots{exe->header.pc0};
+        roots.insert(roots.end(), seeds.begin(), seeds.end());
+        testing::internal::CaptureStdout();
+        const FunctionAnalysisResult exact = FunctionAnalyzer(*exe).analyze_exact_entries(roots, {}, {});
+        const AnalysisDb db = build_analysis_db(*exe, "exact_reach.exe", options, err);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(err.empty()) << err;
+        ASSERT_EQ(db.functions.size(), exact.functions.size());
+        for (std::size_t i = 0; i < exact.functions.size(); ++i) {
+            EXPECT_EQ(db.functions[i].addr, exact.functions[i].start);
+            EXPECT_EQ(db.functions[i].end, exact.functions[i].end);
+        }
+        // the seed is a root of its own and brings its callee along
+        EXPECT_EQ(db.find(0x8001003C) != nullptr, !seeds.empty());
+        EXPECT_EQ(db.find(0x80010028) != nullptr, !seeds.empty());
+    }
+}
+
 TEST(BuildFixtures, OptionsThatLaterPassesServeFailClearly) {
     std::string err;
     std::optional<PS1Executable> exe =

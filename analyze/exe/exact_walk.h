@@ -1,0 +1,59 @@
+// The exact per-root walk: follows the provable control flow of one candidate function inside the
+// window [root, limit) and records what it owns, what it calls and how often it returns.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Quillfer {
+
+struct PS1Executable;
+
+// Code regions as (first, end) pairs; empty means the whole code is one region.
+using ExactRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// What one exact entry analysis fixes for all of its walks.
+struct ExactWalkScope {
+    const PS1Executable& exe;
+    const ExactRanges& ranges;
+    const std::set<std::uint32_t>& cross_region_entries;  // call targets accepted across regions
+};
+
+struct ExactWalkResult {
+    std::vector<std::uint32_t> visited;  // ascending, no duplicates: examined words and marked delay slots
+    std::set<std::uint32_t> call_targets;
+    // per call target: (address of the transferring word, through a proven constant register)
+    std::map<std::uint32_t, std::set<std::pair<std::uint32_t, bool>>> call_sites;
+    std::set<std::uint32_t> indirect_targets;  // jr targets resolved inside the window
+    std::uint32_t returns = 0;                 // jr $ra words examined
+
+    bool visits(std::uint32_t address) const;
+};
+
+// Index of the first pair of ranges holding x, or -1.
+int exact_region_of(const ExactRanges& ranges, std::uint32_t x);
+
+// The walk from root, never leaving [root, limit) of the code (and root's region). Pure.
+ExactWalkResult exact_walk(const ExactWalkScope& scope, std::uint32_t root, std::uint32_t limit);
+
+class ExactWalk;
+
+// Answers whether exact_walk(scope, root, limit) visits a target, walking only until it does. Questions
+// about one root with rising limits and targets (absorbing a run of call targets one after the other)
+// go on with the same walk whenever that gives the same answer, instead of walking from the root again.
+class ExactReachTest {
+public:
+    explicit ExactReachTest(const ExactWalkScope& scope);
+    ~ExactReachTest();
+    bool reaches(std::uint32_t root, std::uint32_t limit, std::uint32_t target);
+
+private:
+    const ExactWalkScope& scope_;
+    std::unique_ptr<ExactWalk> walk_;
+};
+
+}  // namespace Quillfer
