@@ -4,9 +4,6 @@
 struct UiState;
 struct Frame;
 
-// Whether the section is built; until it is, the game page does not offer it.
-inline constexpr bool kControlsSectionBuilt = true;
-
 // The section below the page's heading: the share toggle, the picture, the bindings table and the
 // restore button.
 void draw_controls_section(UiState& ui, Frame& frame);

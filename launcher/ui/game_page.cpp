@@ -1,5 +1,5 @@
 // The game page's frame.
-//   section table  the seven sections and which of them are offered
+//   section table  the seven sections' screens
 //   side panel     cover, title, section rows, hint, play button
 //   content pane   the heading and the current section
 //   open / leave   reading the game's files on opening, ending a capture on leaving
@@ -33,26 +33,15 @@ namespace {
 
 // ---------------------------------------------------------------- section table
 
-struct Section {
-    ScreenFn draw;
-    bool offered;  // a section whose screen is not built yet has no row and is skipped by LB/RB
-};
-
-constexpr std::array<Section, kSectionNames.size()> kSections = {{
-    {draw_graphics_section, true},
-    {draw_screen_section, true},
-    {draw_audio_section, true},
-    {draw_controls_section, kControlsSectionBuilt},
-    {draw_mouse_section, true},
-    {draw_comfort_section, true},
-    {draw_saves_section, kSavesSectionBuilt},
+constexpr std::array<ScreenFn, kSectionNames.size()> kSections = {{
+    draw_graphics_section,
+    draw_screen_section,
+    draw_audio_section,
+    draw_controls_section,
+    draw_mouse_section,
+    draw_comfort_section,
+    draw_saves_section,
 }};
-
-constexpr OfferedSections offered_sections() {
-    OfferedSections offered{};
-    for (std::size_t i = 0; i < kSections.size(); ++i) offered[i] = kSections[i].offered;
-    return offered;
-}
 
 bool valid_game(const UiState& ui) {
     return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
@@ -84,10 +73,8 @@ void draw_side_cover(const UiState& ui, float width) {
 
 void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height) {
     const float s = g_ui();
-    const OfferedSections offered = offered_sections();
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
     for (int i = 0; i < kSectionCount; ++i) {
-        if (!offered[static_cast<std::size_t>(i)]) continue;
         const bool current = ui.page_section == i;
         const std::string text = std::string("     ") + T(kSectionNames[static_cast<std::size_t>(i)]);
         ImGui::PushID(i);
@@ -143,7 +130,7 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
             ImGui::SetCursorPosY(bottom);
             ImGui::TextDisabled("%s", T("LB / RB: cambiar sección"));
         }
-        const bool playable = kPlayBuilt && !game.exe.empty() && game.discs_ok();
+        const bool playable = !game.exe.empty() && game.discs_ok();
         ImGui::BeginDisabled(!playable);
         ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
@@ -169,7 +156,7 @@ void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
         const auto section = static_cast<std::size_t>(ui.page_section);
         ImGui::PushID(ui.page_section);
         section_heading(theme::fonts().title, T(kSectionNames[section]), pal.accent);
-        kSections[section].draw(ui, frame);
+        kSections[section](ui, frame);
         ImGui::PopID();
     }
     ImGui::EndChild();
@@ -186,7 +173,7 @@ void open_game_page(UiState& ui, int game, int section) {
     ui.page_settings = load_game_settings(entry);
     ui.page_cards = read_memory_cards(entry);
     reload_quick_saves(ui, entry);
-    ui.page_section = opening_section(section, offered_sections());
+    ui.page_section = opening_section(section);
     ui.capture = {};
     ui.page_open = true;
 }
@@ -212,7 +199,7 @@ void draw_game_page(UiState& ui, Frame& frame) {
     if (ui.page_section < 0 || ui.page_section >= kSectionCount) ui.page_section = 0;
     if (frame.nav_allowed) {
         ui.page_section = step_section(ui.page_section, frame.input.pressed(PadButton::kLeftShoulder),
-                                       frame.input.pressed(PadButton::kRightShoulder), offered_sections());
+                                       frame.input.pressed(PadButton::kRightShoulder));
         if (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(PadButton::kB))
             frame.actions.emplace_back(kLeaveGamePageAction, ui.selected_game);
     }

@@ -8,9 +8,6 @@
 struct UiState;
 struct Frame;
 
-// Whether the page is built; until it is, the library does not offer it.
-inline constexpr bool kGamePageBuilt = true;
-
 // Opens the page of action.game at section action.value (reads the game's settings, cards and saves).
 extern const ActionKind kOpenGamePageAction;
 // Back to the library: ends any running capture and refreshes the game's card.

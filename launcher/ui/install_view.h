@@ -4,8 +4,5 @@
 struct UiState;
 struct Frame;
 
-// Whether the view is built; until it is, the library offers no install.
-inline constexpr bool kInstallViewBuilt = true;
-
 // Draws the view for frame.install.
 void draw_install_view(UiState& ui, Frame& frame);

@@ -24,7 +24,6 @@
 #include "launcher/ui/frame.h"
 #include "launcher/ui/game_page.h"
 #include "launcher/ui/image.h"
-#include "launcher/ui/install_view.h"
 #include "launcher/ui/model/library_model.h"
 #include "launcher/ui/play.h"
 #include "launcher/ui/theme.h"
@@ -171,33 +170,26 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
 
         const float b = geo.width - 2 * 18 * s;
         ImGui::SetCursorPos(ImVec2(18 * s, geo.height - 18 * s - 2 * 44 * s - 10 * s));
-        // a button whose screen is not built yet is not drawn at all
-        if (installed ? kPlayBuilt : kInstallViewBuilt) {
-            ImGui::BeginDisabled(!discs_ok);
-            ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
-            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
-            const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(b, 44 * s));
-            ImGui::PopStyleColor(2);
-            ImGui::EndDisabled();
-            const bool key = frame.nav_allowed && selected && discs_ok &&
-                             (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(PadButton::kA));
-            if (clicked || key) frame.actions.emplace_back(installed ? kPlayAction : kInstallAction, i);
-        } else {
-            ImGui::Dummy(ImVec2(b, 44 * s));
-        }
-        if (kGamePageBuilt) {
-            const float half = (b - 10 * s) / 2;
-            ImGui::SetCursorPosX(18 * s);
-            ImGui::BeginDisabled(!installed);
-            if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
-                frame.actions.emplace_back(kOpenGamePageAction, i, 0);
-            ImGui::SameLine(0, 10 * s);
-            if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
-                frame.actions.emplace_back(kOpenGamePageAction, i, 6);
-            ImGui::EndDisabled();
-            if (frame.nav_allowed && selected && installed && frame.input.pressed(PadButton::kY))
-                frame.actions.emplace_back(kOpenGamePageAction, i, 0);
-        }
+        ImGui::BeginDisabled(!discs_ok);
+        ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
+        const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(b, 44 * s));
+        ImGui::PopStyleColor(2);
+        ImGui::EndDisabled();
+        const bool key = frame.nav_allowed && selected && discs_ok &&
+                         (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(PadButton::kA));
+        if (clicked || key) frame.actions.emplace_back(installed ? kPlayAction : kInstallAction, i);
+        const float half = (b - 10 * s) / 2;
+        ImGui::SetCursorPosX(18 * s);
+        ImGui::BeginDisabled(!installed);
+        if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
+            frame.actions.emplace_back(kOpenGamePageAction, i, 0);
+        ImGui::SameLine(0, 10 * s);
+        if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
+            frame.actions.emplace_back(kOpenGamePageAction, i, 6);
+        ImGui::EndDisabled();
+        if (frame.nav_allowed && selected && installed && frame.input.pressed(PadButton::kY))
+            frame.actions.emplace_back(kOpenGamePageAction, i, 0);
     }
     ImGui::EndChild();
 }
@@ -301,7 +293,7 @@ void take_folder_pick(UiState& ui, App& app) {
     for (GameEntry& game : ui.collection.games) refresh_game(ui.collection, game);
     ui.install_queue = install_queue_for(ui.collection.games);
     ui.install_total = static_cast<int>(ui.install_queue.size());
-    if (!ui.install_queue.empty() && kInstallViewBuilt) {
+    if (!ui.install_queue.empty()) {
         const int first = ui.install_queue.front();
         ui.install_queue.erase(ui.install_queue.begin());
         starts_install(ui, app, first);

@@ -6,9 +6,6 @@
 struct UiState;
 struct App;
 
-// Whether playing is built; until it is, the library offers no play button.
-inline constexpr bool kPlayBuilt = true;
-
 // Plays action.game.
 extern const ActionKind kPlayAction;
 

@@ -9,9 +9,6 @@ struct GameEntry;
 struct UiState;
 struct Frame;
 
-// Whether the section is built; until it is, the game page does not offer it.
-inline constexpr bool kSavesSectionBuilt = true;
-
 // The section body (the page draws the heading above it).
 void draw_saves_section(UiState& ui, Frame& frame);
 

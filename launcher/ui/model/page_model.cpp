@@ -8,13 +8,9 @@
 
 namespace {
 
-// The next offered section `step` (+1 or -1) away; the section itself when no other is offered.
-int next_offered(int section, int step, const OfferedSections& offered) {
-    for (int k = 1; k <= kSectionCount; ++k) {
-        const int candidate = ((section + step * k) % kSectionCount + kSectionCount) % kSectionCount;
-        if (offered[static_cast<std::size_t>(candidate)]) return candidate;
-    }
-    return section;
+// The section `step` (+1 or -1) away, wrapping.
+int next_section(int section, int step) {
+    return ((section + step) % kSectionCount + kSectionCount) % kSectionCount;
 }
 
 // The fields both presets set, in one place for applying and for recognising them.
@@ -55,14 +51,14 @@ void set(VideoSettings& v, const PresetValues& p) {
 
 }  // namespace
 
-int step_section(int section, bool lb, bool rb, const OfferedSections& offered) {
-    if (lb) section = next_offered(section, -1, offered);
-    if (rb) section = next_offered(section, +1, offered);
+int step_section(int section, bool lb, bool rb) {
+    if (lb) section = next_section(section, -1);
+    if (rb) section = next_section(section, +1);
     return section;
 }
 
-int opening_section(int section, const OfferedSections& offered) {
-    if (section >= 0 && section < kSectionCount && offered[static_cast<std::size_t>(section)]) return section;
+int opening_section(int section) {
+    if (section >= 0 && section < kSectionCount) return section;
     return 0;
 }
 

@@ -15,14 +15,11 @@ inline constexpr int kSectionCount = static_cast<int>(kSectionNames.size());
 inline constexpr int kControlsSection = 3;
 inline constexpr int kSavesSection = 6;
 
-// Which sections the page offers (a section whose screen is not built yet is not).
-using OfferedSections = std::array<bool, kSectionNames.size()>;
-
-// The section after LB (one back) and then RB (one on), both wrapping and skipping sections not offered;
-// both in one frame leave it where it was.
-int step_section(int section, bool lb, bool rb, const OfferedSections& offered);
-// The section a page opens at: the asked one when it is offered, else the first one.
-int opening_section(int section, const OfferedSections& offered);
+// The section after LB (one back) and then RB (one on), both wrapping; both in one frame leave it where
+// it was.
+int step_section(int section, bool lb, bool rb);
+// The section a page opens at: the asked one when it is a section, else the first one.
+int opening_section(int section);
 
 enum class VideoPreset { kFaithful, kEnhanced, kCustom };
 

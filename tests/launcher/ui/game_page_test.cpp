@@ -10,11 +10,9 @@
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
-#include "launcher/ui/controls_section.h"
 #include "launcher/ui/frame.h"
 #include "launcher/ui/model/page_model.h"
 #include "launcher/ui/page_sections.h"
-#include "launcher/ui/saves.h"
 #include "launcher/ui/ui_state.h"
 #include "launcher/ui/widgets.h"
 #include "tests/launcher/support/scratch.h"
@@ -109,17 +107,10 @@ TEST(GamePage, ShouldersStepTheSectionAndEscapeOrBLeaveOnlyWhenNavigationIsAllow
         int expected;
         std::vector<std::string> actions;
     };
-    const int after_mouse = kControlsSectionBuilt ? 3 : 2;  // LB from Mouse
     const Case kCases[] = {
-        {"LB on the first gives the last offered",
-         0,
-         {PadButton::kLeftShoulder},
-         {},
-         true,
-         kSavesSectionBuilt ? 6 : 5,
-         {}},
-        {"RB on Comodidad", 5, {PadButton::kRightShoulder}, {}, true, kSavesSectionBuilt ? 6 : 0, {}},
-        {"LB from Mouse", 4, {PadButton::kLeftShoulder}, {}, true, after_mouse, {}},
+        {"LB on the first gives the last", 0, {PadButton::kLeftShoulder}, {}, true, 6, {}},
+        {"RB on Comodidad", 5, {PadButton::kRightShoulder}, {}, true, 6, {}},
+        {"LB from Mouse", 4, {PadButton::kLeftShoulder}, {}, true, 3, {}},
         {"LB and RB together", 2, {PadButton::kLeftShoulder, PadButton::kRightShoulder}, {}, true, 2, {}},
         {"LB blocked", 2, {PadButton::kLeftShoulder}, {}, false, 2, {}},
         {"RB blocked", 2, {PadButton::kRightShoulder}, {}, false, 2, {}},
@@ -197,7 +188,7 @@ TEST(GamePage, OpeningRereadsTheGamesFilesAndCancelsACapture) {
         open_game_page(ui, 2, kSavesSection);
         EXPECT_TRUE(ui.page_open);
         EXPECT_EQ(ui.selected_game, 2);
-        EXPECT_EQ(ui.page_section, kSavesSectionBuilt ? kSavesSection : 0);
+        EXPECT_EQ(ui.page_section, kSavesSection);
         EXPECT_EQ(ui.capture.mode, 0);
         EXPECT_EQ(ui.capture.row, -1);
         EXPECT_EQ(ui.page_settings.video.renderer, 2);

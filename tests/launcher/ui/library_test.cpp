@@ -12,8 +12,6 @@
 #include "launcher/collection/collection_file.h"
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
-#include "launcher/ui/install_view.h"
-#include "launcher/ui/play.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -80,8 +78,8 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
     };
     const std::vector<std::string> none;
     const Case kCases[] = {
-        {"not installed", false, true, true, kInstallViewBuilt ? std::vector<std::string>{"install"} : none},
-        {"installed", true, true, true, kPlayBuilt ? std::vector<std::string>{"play"} : none},
+        {"not installed", false, true, true, {"install"}},
+        {"installed", true, true, true, {"play"}},
         {"discs not verified", false, false, true, none},
         {"navigation blocked", true, true, false, none},
     };
@@ -182,14 +180,9 @@ TEST(DiscsFolderPick, AssignsTheFixtureDiscsSavesAndQueuesTheInstallableGames) {
     for (const GameEntry& game : f.ui.collection.games) EXPECT_TRUE(game.discs_ok()) << game.id;
     EXPECT_NE(test_support::read_file(f.ui.state_path).find("launcher.discs_dir"), std::string::npos);
     EXPECT_EQ(f.ui.install_total, 3);
-    if (kInstallViewBuilt) {
-        EXPECT_EQ(f.ui.install_queue, (std::vector<int>{1, 2}));
-        EXPECT_EQ(f.ui.selected_game, 0);
-        EXPECT_TRUE(f.ui.install_view_open);
-    } else {
-        EXPECT_EQ(f.ui.install_queue, (std::vector<int>{0, 1, 2}));
-        EXPECT_FALSE(f.ui.install_view_open);
-    }
+    EXPECT_EQ(f.ui.install_queue, (std::vector<int>{1, 2}));
+    EXPECT_EQ(f.ui.selected_game, 0);
+    EXPECT_TRUE(f.ui.install_view_open);
     EXPECT_TRUE(f.ui.folder_pick.empty());
 }
 

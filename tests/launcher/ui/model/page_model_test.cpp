@@ -9,43 +9,32 @@
 
 namespace {
 
-constexpr OfferedSections kAll = {true, true, true, true, true, true, true};
-// the controls and saves sections not built yet
-constexpr OfferedSections kFive = {true, true, true, false, true, true, false};
-
-TEST(StepSection, WrapsOnPressAndSkipsSectionsNotOffered) {
+TEST(StepSection, WrapsOnPress) {
     struct Case {
         const char* name;
         int section;
         bool lb, rb;
-        const OfferedSections& offered;
         int expected;
     };
     const Case kCases[] = {
-        {"LB on the first gives the last", 0, true, false, kAll, 6},
-        {"RB on the last gives the first", 6, false, true, kAll, 0},
-        {"LB and RB together stay", 0, true, true, kAll, 0},
-        {"LB and RB together stay mid-way", 3, true, true, kAll, 3},
-        {"nothing pressed", 4, false, false, kAll, 4},
-        {"RB steps one on", 2, false, true, kAll, 3},
-        {"RB skips controls", 2, false, true, kFive, 4},
-        {"LB skips controls", 4, true, false, kFive, 2},
-        {"LB on the first skips saves", 0, true, false, kFive, 5},
-        {"RB on comfort skips saves", 5, false, true, kFive, 0},
-        {"both together stay past a gap", 4, true, true, kFive, 4},
+        {"LB on the first gives the last", 0, true, false, 6},
+        {"RB on the last gives the first", 6, false, true, 0},
+        {"LB and RB together stay", 0, true, true, 0},
+        {"LB and RB together stay mid-way", 3, true, true, 3},
+        {"nothing pressed", 4, false, false, 4},
+        {"RB steps one on", 2, false, true, 3},
+        {"LB steps one back", 4, true, false, 3},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(step_section(c.section, c.lb, c.rb, c.offered), c.expected);
+        EXPECT_EQ(step_section(c.section, c.lb, c.rb), c.expected);
     }
 }
 
-TEST(OpeningSection, FallsBackToTheFirstForASectionNotOffered) {
-    EXPECT_EQ(opening_section(6, kAll), 6);
-    EXPECT_EQ(opening_section(6, kFive), 0);
-    EXPECT_EQ(opening_section(4, kFive), 4);
-    EXPECT_EQ(opening_section(-1, kAll), 0);
-    EXPECT_EQ(opening_section(7, kAll), 0);
+TEST(OpeningSection, FallsBackToTheFirstOutsideTheSections) {
+    EXPECT_EQ(opening_section(6), 6);
+    EXPECT_EQ(opening_section(-1), 0);
+    EXPECT_EQ(opening_section(7), 0);
 }
 
 // Every field a preset may touch, to compare whole settings in one expression.
