@@ -84,8 +84,8 @@ void draw_crash_screen(UiState& ui, Frame& frame) {
             frame.actions.emplace_back(kShellOpenAction, index, 0, ui.crash_info.folder);
         ImGui::SameLine();
         const bool back = ImGui::Button(T("Volver a la biblioteca"), ImVec2(260 * s, 44 * s));
-        const bool key =
-            frame.nav_allowed && (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(PadButton::kB));
+        const bool key = frame.nav_allowed &&
+                         (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(GamepadButton::kB));
         if (back || key) {
             ui.crash_index = -1;
             ui.play_message.clear();

@@ -198,9 +198,9 @@ void draw_game_page(UiState& ui, Frame& frame) {
     if (!valid_game(ui)) return;
     if (ui.page_section < 0 || ui.page_section >= kSectionCount) ui.page_section = 0;
     if (frame.nav_allowed) {
-        ui.page_section = step_section(ui.page_section, frame.input.pressed(PadButton::kLeftShoulder),
-                                       frame.input.pressed(PadButton::kRightShoulder));
-        if (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(PadButton::kB))
+        ui.page_section = step_section(ui.page_section, frame.input.pressed(GamepadButton::kLeftShoulder),
+                                       frame.input.pressed(GamepadButton::kRightShoulder));
+        if (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(GamepadButton::kB))
             frame.actions.emplace_back(kLeaveGamePageAction, ui.selected_game);
     }
     const theme::Palette pal = theme::palette_for(ui.selected_game);

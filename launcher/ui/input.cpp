@@ -32,8 +32,8 @@ constexpr std::array<KeyRow, 10> kKeys = {{
     {SDLK_TAB, NavKey::kTab},
 }};
 
-static_assert(static_cast<int>(PadButton::kDpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
-              "PadButton follows SDL's button numbering");
+static_assert(static_cast<int>(GamepadButton::kDpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+              "GamepadButton follows SDL's button numbering");
 
 // The event as the running capture takes it, or nothing when it goes on to the interface.
 bool as_capture_event(const SDL_Event& event, int mode, CaptureEvent& out) {
@@ -138,8 +138,8 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
                 for (const KeyRow& row : kKeys)
                     if (row.key == event.key.keysym.sym) input.press(row.nav);
             } else if (event.type == SDL_CONTROLLERBUTTONDOWN &&
-                       event.cbutton.button < static_cast<uint8_t>(PadButton::kCount)) {
-                input.press(static_cast<PadButton>(event.cbutton.button));
+                       event.cbutton.button < static_cast<uint8_t>(GamepadButton::kCount)) {
+                input.press(static_cast<GamepadButton>(event.cbutton.button));
             }
         }
 

@@ -177,7 +177,7 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         ImGui::PopStyleColor(2);
         ImGui::EndDisabled();
         const bool key = frame.nav_allowed && selected && discs_ok &&
-                         (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(PadButton::kA));
+                         (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(GamepadButton::kA));
         if (clicked || key) frame.actions.emplace_back(installed ? kPlayAction : kInstallAction, i);
         const float half = (b - 10 * s) / 2;
         ImGui::SetCursorPosX(18 * s);
@@ -188,7 +188,7 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
             frame.actions.emplace_back(kOpenGamePageAction, i, 6);
         ImGui::EndDisabled();
-        if (frame.nav_allowed && selected && installed && frame.input.pressed(PadButton::kY))
+        if (frame.nav_allowed && selected && installed && frame.input.pressed(GamepadButton::kY))
             frame.actions.emplace_back(kOpenGamePageAction, i, 0);
     }
     ImGui::EndChild();
@@ -251,8 +251,9 @@ bool take_release_check(UiState& ui) {
 void draw_library(UiState& ui, Frame& frame) {
     const int n = static_cast<int>(ui.collection.games.size());
     if (frame.nav_allowed && n > 0) {
-        const bool left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(PadButton::kDpadLeft);
-        const bool right = frame.input.pressed(NavKey::kRight) || frame.input.pressed(PadButton::kDpadRight);
+        const bool left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(GamepadButton::kDpadLeft);
+        const bool right =
+            frame.input.pressed(NavKey::kRight) || frame.input.pressed(GamepadButton::kDpadRight);
         ui.selected_game = step_selection(ui.selected_game, n, left, right);
     }
     const ImVec2 avail = ImGui::GetContentRegionAvail();

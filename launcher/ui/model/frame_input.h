@@ -10,7 +10,7 @@
 enum class NavKey : uint8_t { kLeft, kRight, kUp, kDown, kEnter, kEscape, kBackspace, kDelete, kTab, kCount };
 
 // Gamepad buttons, in the order the window system numbers them.
-enum class PadButton : uint8_t {
+enum class GamepadButton : uint8_t {
     kA,  // bottom face button
     kB,  // right face button
     kX,  // left face button
@@ -33,12 +33,12 @@ struct FrameInput {
     bool quit = false;  // the player asked the launcher to end
     bool any = false;   // any event at all arrived (the frame is not idle)
     std::bitset<static_cast<std::size_t>(NavKey::kCount)> keys;
-    std::bitset<static_cast<std::size_t>(PadButton::kCount)> pad;
+    std::bitset<static_cast<std::size_t>(GamepadButton::kCount)> pad;
 
     bool pressed(NavKey key) const { return keys.test(static_cast<std::size_t>(key)); }
-    bool pressed(PadButton button) const { return pad.test(static_cast<std::size_t>(button)); }
+    bool pressed(GamepadButton button) const { return pad.test(static_cast<std::size_t>(button)); }
     void press(NavKey key) { keys.set(static_cast<std::size_t>(key)); }
-    void press(PadButton button) { pad.set(static_cast<std::size_t>(button)); }
+    void press(GamepadButton button) { pad.set(static_cast<std::size_t>(button)); }
 };
 
 // One event taken by a running binding capture instead of the interface.

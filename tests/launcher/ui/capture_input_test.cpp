@@ -165,7 +165,7 @@ TEST_F(CaptureInput, PadCaptureTakesButtonsAndSticksPastTheThresholdAndLeavesOth
 
     // after the capture, with the button let go and the cooldown over, the shortcuts reach the screens
     button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
-    EXPECT_TRUE(step().pressed(PadButton::kLeftShoulder));
+    EXPECT_TRUE(step().pressed(GamepadButton::kLeftShoulder));
     button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
     step();
 }

@@ -81,7 +81,7 @@ TEST(CrashScreen, EscapeAndPadBCloseOnlyWhenNavigationIsAllowed) {
         crashed_game(ui, full_report());
         FrameInput in;
         if (c.pad)
-            in.press(PadButton::kB);
+            in.press(GamepadButton::kB);
         else
             in.press(NavKey::kEscape);
         gui.draw_screen(ui, draw_crash_screen, in, {}, c.allowed);

@@ -101,23 +101,29 @@ TEST(GamePage, ShouldersStepTheSectionAndEscapeOrBLeaveOnlyWhenNavigationIsAllow
     struct Case {
         const char* name;
         int section;
-        std::vector<PadButton> pad;
+        std::vector<GamepadButton> pad;
         std::vector<NavKey> keys;
         bool allowed;
         int expected;
         std::vector<std::string> actions;
     };
     const Case kCases[] = {
-        {"LB on the first gives the last", 0, {PadButton::kLeftShoulder}, {}, true, 6, {}},
-        {"RB on Comodidad", 5, {PadButton::kRightShoulder}, {}, true, 6, {}},
-        {"LB from Mouse", 4, {PadButton::kLeftShoulder}, {}, true, 3, {}},
-        {"LB and RB together", 2, {PadButton::kLeftShoulder, PadButton::kRightShoulder}, {}, true, 2, {}},
-        {"LB blocked", 2, {PadButton::kLeftShoulder}, {}, false, 2, {}},
-        {"RB blocked", 2, {PadButton::kRightShoulder}, {}, false, 2, {}},
+        {"LB on the first gives the last", 0, {GamepadButton::kLeftShoulder}, {}, true, 6, {}},
+        {"RB on Comodidad", 5, {GamepadButton::kRightShoulder}, {}, true, 6, {}},
+        {"LB from Mouse", 4, {GamepadButton::kLeftShoulder}, {}, true, 3, {}},
+        {"LB and RB together",
+         2,
+         {GamepadButton::kLeftShoulder, GamepadButton::kRightShoulder},
+         {},
+         true,
+         2,
+         {}},
+        {"LB blocked", 2, {GamepadButton::kLeftShoulder}, {}, false, 2, {}},
+        {"RB blocked", 2, {GamepadButton::kRightShoulder}, {}, false, 2, {}},
         {"Escape", 1, {}, {NavKey::kEscape}, true, 1, {"leave_game_page"}},
-        {"pad B", 1, {PadButton::kB}, {}, true, 1, {"leave_game_page"}},
+        {"pad B", 1, {GamepadButton::kB}, {}, true, 1, {"leave_game_page"}},
         {"Escape blocked", 1, {}, {NavKey::kEscape}, false, 1, {}},
-        {"pad B blocked", 1, {PadButton::kB}, {}, false, 1, {}},
+        {"pad B blocked", 1, {GamepadButton::kB}, {}, false, 1, {}},
         {"arrows are not section keys", 1, {}, {NavKey::kLeft, NavKey::kRight, NavKey::kTab}, true, 1, {}},
     };
     for (const Case& c : kCases) {
@@ -126,7 +132,7 @@ TEST(GamePage, ShouldersStepTheSectionAndEscapeOrBLeaveOnlyWhenNavigationIsAllow
         UiState ui;
         open_page(ui, c.section);
         FrameInput input;
-        for (PadButton b : c.pad) input.press(b);
+        for (GamepadButton b : c.pad) input.press(b);
         for (NavKey k : c.keys) input.press(k);
         const std::vector<Action> actions = gui.draw_screen(ui, draw_game_page, input, {}, c.allowed);
         EXPECT_EQ(ui.page_section, c.expected);

@@ -26,18 +26,18 @@ TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
         const char* name;
         int n, start;
         NavKey key;
-        PadButton pad;
+        GamepadButton pad;
         bool use_pad, allowed;
         int expected;
     };
     const Case kCases[] = {
-        {"right", 3, 0, NavKey::kRight, PadButton::kA, false, true, 1},
-        {"left wraps", 3, 0, NavKey::kLeft, PadButton::kA, false, true, 2},
-        {"pad right wraps", 3, 2, NavKey::kEnter, PadButton::kDpadRight, true, true, 0},
-        {"pad left", 3, 2, NavKey::kEnter, PadButton::kDpadLeft, true, true, 1},
-        {"one game stays", 1, 0, NavKey::kRight, PadButton::kA, false, true, 0},
-        {"blocked", 3, 0, NavKey::kRight, PadButton::kA, false, false, 0},
-        {"other keys do nothing", 3, 1, NavKey::kUp, PadButton::kB, true, true, 1},
+        {"right", 3, 0, NavKey::kRight, GamepadButton::kA, false, true, 1},
+        {"left wraps", 3, 0, NavKey::kLeft, GamepadButton::kA, false, true, 2},
+        {"pad right wraps", 3, 2, NavKey::kEnter, GamepadButton::kDpadRight, true, true, 0},
+        {"pad left", 3, 2, NavKey::kEnter, GamepadButton::kDpadLeft, true, true, 1},
+        {"one game stays", 1, 0, NavKey::kRight, GamepadButton::kA, false, true, 0},
+        {"blocked", 3, 0, NavKey::kRight, GamepadButton::kA, false, false, 0},
+        {"other keys do nothing", 3, 1, NavKey::kUp, GamepadButton::kB, true, true, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
