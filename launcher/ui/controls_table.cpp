@@ -112,19 +112,13 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
     return table_hovered;
 }
 
-// ---------------------------------------------------------------- body
-
-void disabled_wrapped(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped("%s", text);
-    ImGui::PopStyleColor();
-}
-
 }  // namespace
+
+// ---------------------------------------------------------------- body
 
 void draw_controls_body(UiState& ui, std::vector<Action>& actions) {
     const theme::Palette palette = theme::palette_for(ui.selected_game);
-    disabled_wrapped(
+    disabled_text_wrapped(
         T("Así se juega con teclado y mouse. Clic en una tecla del esquema (o en la tabla) y aprieta "
           "la tecla nueva. Esc cancela; Retroceso la deja libre."));
     ImGui::Spacing();
@@ -136,7 +130,7 @@ void draw_controls_body(UiState& ui, std::vector<Action>& actions) {
     if (hit.clicked != -1 && ui.capture.mode == 0) ui.capture = {kKeyboardCapture, hit.clicked};
 
     ImGui::Spacing();
-    disabled_wrapped(T("Los botones del mouse se asignan en la sección Mouse; la rueda cambia de arma."));
+    disabled_text_wrapped(T("Los botones del mouse se asignan en la sección Mouse; la rueda cambia de arma."));
     ImGui::Spacing();
 
     ui.table_hover = draw_table(ui, hit.hovered, palette);

@@ -45,7 +45,7 @@ void draw_report(const UiState& ui) {
     ImGui::PopStyleColor();
     if (ImGui::BeginChild("crash_text", ImVec2(0, -(44 * s + 20 * s)), true)) {
         if (ui.crash_info.crash_text.empty()) {
-            text_disabled_wrapped(T("El juego no dejó detalle: terminó con un código de error."));
+            disabled_text_wrapped(T("El juego no dejó detalle: terminó con un código de error."));
         } else {
             ImGui::PushTextWrapPos(0.0f);
             for (const std::string_view piece : text_pieces(ui.crash_info.crash_text, kPieceBytes))
@@ -70,7 +70,7 @@ void draw_crash_screen(UiState& ui, Frame& frame) {
 
     if (begin_screen_panel("crash")) {
         section_heading(theme::fonts().title, crash_heading(title).c_str(), pal.accent);
-        text_disabled_wrapped(
+        disabled_text_wrapped(
             T("Tus partidas de la memory card están a salvo. Puedes volver a jugar; si el "
               "error se repite en el mismo lugar, copia el reporte y compártelo para que "
               "se pueda corregir."));

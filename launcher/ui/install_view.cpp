@@ -143,7 +143,7 @@ void draw_install_view(UiState& ui, Frame& frame) {
     if (begin_screen_panel("install")) {
         section_heading(theme::fonts().title,
                         install_heading(title, ui.install_number, ui.install_total).c_str(), pal.accent);
-        text_disabled_wrapped(
+        disabled_text_wrapped(
             T("El juego se genera desde tu propio disco y se compila en tu PC (nada del juego "
               "viene en la descarga). Se hace una sola vez."));
         ImGui::Spacing();

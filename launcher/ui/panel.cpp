@@ -1,4 +1,4 @@
-// The screen panel and its paragraph text.
+// The screen panel.
 #include "launcher/ui/panel.h"
 
 #include <imgui.h>
@@ -13,12 +13,4 @@ bool begin_screen_panel(const char* id) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     return open;
-}
-
-void text_disabled_wrapped(const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
 }

@@ -167,12 +167,6 @@ void disabled_text(const std::string& text) {
     ImGui::PopStyleColor();
 }
 
-void disabled_wrapped(const std::string& text) {
-    ImGui::PushTextWrapPos(0.0f);
-    disabled_text(text);
-    ImGui::PopTextWrapPos();
-}
-
 // A tooltip that wraps, so a long line stays inside the window.
 void wrapped_tooltip(const char* text) {
     ImGui::BeginTooltip();
@@ -301,7 +295,7 @@ void draw_quick_saves(UiState& ui, Frame& frame) {
                     "guardar y cargar en cualquier momento. Aquí puedes verlas y borrar las que no uses. Son "
                     "de esta versión del juego: no sirven en emuladores."),
                   kQuickSlots);
-    disabled_wrapped(intro);
+    disabled_text_wrapped(intro);
     if (ui.quick_saves.empty()) {
         disabled_text(T("No hay guardados rápidos todavía."));
         return;
@@ -326,7 +320,7 @@ void draw_quick_saves(UiState& ui, Frame& frame) {
 void draw_saves_section(UiState& ui, Frame& frame) {
     const GameEntry* game = game_of(ui, ui.selected_game);
     if (game == nullptr) return;
-    disabled_wrapped(saves_folder_text(game->saves_dir));
+    disabled_text_wrapped(saves_folder_text(game->saves_dir));
     ImGui::Spacing();
     draw_cards(ui);
     draw_buttons(ui, frame);

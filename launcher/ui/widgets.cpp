@@ -107,9 +107,11 @@ void group_heading(const char* text) {
     ImGui::Spacing();
 }
 
-void disabled_text_wrapped(const char* text) {
+void disabled_text_wrapped(std::string_view text) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextWrapped("%s", text);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct GameEntry;
 struct UiState;
@@ -27,7 +28,7 @@ void section_heading(ImFont* font, const char* text, ImU32 colour);
 void group_heading(const char* text);
 
 // Text in the style's disabled colour, wrapped at the window's edge.
-void disabled_text_wrapped(const char* text);
+void disabled_text_wrapped(std::string_view text);
 
 // The toast after a settings write: the saved notice, or the error text.
 void show_save_result(UiState& ui, bool ok, const std::string& error);

@@ -12,29 +12,13 @@ if [ -z "${LAUNCHER_CONTROLS_TEST_XVFB:-}" ]; then
     LAUNCHER_CONTROLS_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
-    exit 1
-}
-export ASAN_OPTIONS=detect_leaks=0
-unset LANGUAGE LC_ALL LC_MESSAGES
+. "$source_dir/tests/cli/launcher_harness.sh"
+click_wait=0.5
 
 # The repository's collection (without VERSION: no release check) with vm1 and vm2 built into both
 # build folders and vm3 not built.
 repo=$work/repo
-mkdir -p "$repo/bin" "$repo/launcher"
-cp "$source_dir/collection.toml" "$repo/"
-cp -r "$source_dir/launcher/art" "$repo/launcher/"
-cp "$launcher" "$repo/bin/"
-cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$repo/bin/"
+make_repo "$repo"
 folders=()
 for game in vm1 vm2; do
     for dir in build-release build-debugtools; do
@@ -47,43 +31,6 @@ for game in vm1 vm2; do
 done
 mkdir -p "$repo/games/vm3/build-release"
 
-start() {  # [env...]: starts the launcher and waits for its window; sets pid and wid
-    env LANG=es_ES.UTF-8 "$@" "$repo/bin/launcher" 2>"$work/stderr" &
-    pid=$!
-    wid=
-    for _ in $(seq 1 200); do
-        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window opened"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window"
-    sleep 1.5
-}
-stop() {
-    kill -TERM "$pid"
-    local code=0
-    wait "$pid" || code=$?
-    pid=
-    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
-}
-shot() {  # <name>
-    import -window "$wid" "$work/$1.png"
-    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
-        mkdir -p "$LAUNCHER_SHOTS"
-        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
-    fi
-}
-point() {  # <x> <y>: the mouse there, as motion the program sees
-    xdotool mousemove --window "$wid" "$1" "$2"
-    xdotool mousemove_relative 1 1
-    sleep 0.3
-}
-click() {  # <x> <y>
-    point "$1" "$2"
-    xdotool click 1
-    sleep 0.5
-}
 key() {  # <key>
     xdotool key --window "$wid" "$1"
     sleep 0.6
@@ -120,7 +67,7 @@ right_cell=(797 141)
 r3_cell_y=511
 away=(500 30)
 
-start
+start "$repo/bin/launcher"
 open_controls
 shot controls-es-bottom
 
@@ -167,7 +114,7 @@ expect_everywhere right H
 stop
 
 # 5. English: the section drawn (screenshots only)
-start LANG=en_US.UTF-8
+start "$repo/bin/launcher" LANG=en_US.UTF-8
 click 124 553
 click 99 431
 point 437 398

@@ -2,7 +2,7 @@
 # and `source_dir` to the repository): a scratch folder removed at exit, fail with the launcher's
 # standard error, a repository copy to run in, fake zenity and xdg-open first on PATH (their calls go to
 # zenity.log and xdg-open.log in the scratch folder), starting and stopping the launcher, screenshots
-# and clicks.
+# and clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -13,6 +13,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
+    [ -n "${LAUNCHER_SHOTS:-}" ] && [ -d "${repo:-}" ] && cp -r "$repo" "$LAUNCHER_SHOTS/repo"
     exit 1
 }
 # Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
@@ -75,9 +76,13 @@ shot() {  # <name>
         cp "$work/$1.png" "$LAUNCHER_SHOTS/"
     fi
 }
-click() {  # <x> <y> in window coordinates
+point() {  # <x> <y> in window coordinates: the mouse there, as motion the program sees
     xdotool mousemove --window "$wid" "$1" "$2"
     xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
     sleep 0.3
+}
+click() {  # <x> <y> [seconds to wait after; default $click_wait, else none]
+    point "$1" "$2"
     xdotool click 1
+    sleep "${3:-${click_wait:-0}}"
 }

@@ -7,25 +7,13 @@
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 launcher=$(realpath "$2")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${LAUNCHER_PAGE_TEST_XVFB:-}" ]; then
     LAUNCHER_PAGE_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
-    [ -n "${LAUNCHER_SHOTS:-}" ] && [ -d "${repo:-}" ] && cp -r "$repo" "$LAUNCHER_SHOTS/repo"
-    exit 1
-}
-export ASAN_OPTIONS=detect_leaks=0
-unset LANGUAGE LC_ALL LC_MESSAGES
+. "$source_dir/tests/cli/launcher_harness.sh"
+click_wait=0.5
 
 # Four games: vm1 and vm2 built in both build folders with a mouse camera, vm1 also with its widescreen
 # package; vm3 built once without a mouse camera; vm4 listed but not built.
@@ -58,40 +46,6 @@ printf '[game]\nid = "vm4"\n' >"$repo/games/vm4/game.toml"
 (cd "$repo/games/vm4" && find . | sort >"$work/vm4.before")
 cp "$repo/games/vm3/game.toml" "$work/vm3-game.toml"
 
-start() {  # [env...]: starts the launcher and waits for its window; sets pid and wid
-    env LANG=es_ES.UTF-8 "$@" "$repo/bin/launcher" 2>"$work/stderr" &
-    pid=$!
-    wid=
-    for _ in $(seq 1 200); do
-        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window opened"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window"
-    sleep 1.5
-}
-stop() {
-    kill -TERM "$pid"
-    local code=0
-    wait "$pid" || code=$?
-    pid=
-    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
-}
-shot() {  # <name>
-    import -window "$wid" "$work/$1.png"
-    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
-        mkdir -p "$LAUNCHER_SHOTS"
-        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
-    fi
-}
-click() {  # <x> <y> in window coordinates
-    xdotool mousemove --window "$wid" "$1" "$2"
-    xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
-    sleep 0.3
-    xdotool click 1
-    sleep 0.5
-}
 key() {
     xdotool key --window "$wid" "$1"
     sleep 0.5
@@ -146,7 +100,7 @@ heading_width() {  # <shot>
     convert "$work/$1.png" -crop 320x40+300+120 +repage -fuzz 25% -trim -format '%w' info:
 }
 state=$repo/bin/collection_state.ini
-start
+start "$repo/bin/launcher"
 configure 0
 shot page-graphics
 row 3
@@ -247,7 +201,7 @@ stop
 cmp -s "$work/vm4.before" "$work/vm4.after" || fail "vm4 was written: $(cat "$work/vm4.after")"
 
 # 8. the same page in English
-start LANG=en_US.UTF-8
+start "$repo/bin/launcher" LANG=en_US.UTF-8
 configure 0
 shot page-en
 row $comfort_row

@@ -13,88 +13,32 @@ if [ -z "${LAUNCHER_SAVES_TEST_XVFB:-}" ]; then
     LAUNCHER_SAVES_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
-    exit 1
-}
-# Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
-export ASAN_OPTIONS=detect_leaks=0
-unset LANGUAGE LC_ALL LC_MESSAGES
+. "$source_dir/tests/cli/launcher_harness.sh"
+click_wait=0.8
 
 # The repository's collection, with the first game installed (a build marker and its program) and
 # owning the serial of the fixture card's save ALPHA; no VERSION, so no release check goes out.
 repo=$work/repo
-mkdir -p "$repo/bin" "$repo/launcher" "$repo/games/vm1/build-release"
-sed 's/"VXMR-10001"/"SLUS-01234"/' "$source_dir/collection.toml" >"$repo/collection.toml"
+make_repo "$repo"
+mkdir -p "$repo/games/vm1/build-release"
+sed -i 's/"VXMR-10001"/"SLUS-01234"/' "$repo/collection.toml"
 grep -q '"SLUS-01234"' "$repo/collection.toml" || fail "collection copy"
-cp -r "$source_dir/launcher/art" "$repo/launcher/"
-cp "$launcher" "$repo/bin/"
-cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$repo/bin/"
 echo vexmoor >"$repo/games/vm1/build-release/quillfer_exe_name-psx-runtime.txt"
 printf '#!/bin/sh\n' >"$repo/games/vm1/build-release/vexmoor"
 chmod +x "$repo/games/vm1/build-release/vexmoor"
 saves=$repo/games/vm1/saves
 
-# Fake chooser: logs its arguments and prints the path in $FAKE_LOG/pick, or cancels when there is none.
-mkdir -p "$work/fakebin"
+# The harness's chooser, replaced: this one logs one argument a line and prints the path in
+# $FAKE_LOG/pick, or cancels when there is none.
 cat >"$work/fakebin/zenity" <<'FAKE'
 #!/bin/sh
 printf '%s\n' "$@" >>"$FAKE_LOG/zenity.log"
 [ -f "$FAKE_LOG/pick" ] || exit 1
 cat "$FAKE_LOG/pick"
 FAKE
-cat >"$work/fakebin/xdg-open" <<'FAKE'
-#!/bin/sh
-printf '%s\n' "$*" >>"$FAKE_LOG/xdg-open.log"
-FAKE
-chmod +x "$work/fakebin/"*
-export PATH="$work/fakebin:$PATH" FAKE_LOG=$work
 
-start() {  # [env...]: starts the launcher and waits for its window; sets pid and wid
-    env LANG=es_ES.UTF-8 "$@" "$repo/bin/launcher" 2>"$work/stderr" &
-    pid=$!
-    wid=
-    for _ in $(seq 1 200); do
-        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window opened"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window"
-    sleep 1.5
-}
-stop() {
-    kill -TERM "$pid"
-    local code=0
-    wait "$pid" || code=$?
-    pid=
-    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
-}
-shot() {  # <name>
-    import -window "$wid" "$work/$1.png"
-    if [ -n "${LAUNCHER_SHOTS:-}" ]; then
-        mkdir -p "$LAUNCHER_SHOTS"
-        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
-    fi
-}
-click() {  # <x> <y> [seconds to wait]
-    xdotool mousemove --window "$wid" "$1" "$2"
-    xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
-    sleep 0.3
-    xdotool click 1
-    sleep "${3:-0.8}"
-}
 scroll_to_end() {  # the content pane, scrolled by the wheel as far as it goes
-    xdotool mousemove --window "$wid" 700 400
-    xdotool mousemove_relative 1 1
+    point 700 400
     for _ in $(seq 1 20); do xdotool click 5; done
     sleep 0.5
 }
@@ -107,7 +51,7 @@ partidas_x=293
 partidas_y=553
 
 # 1. a game that never saved: both cards empty, no quick saves; the folder is made, then opened
-start
+start "$repo/bin/launcher"
 click $partidas_x $partidas_y
 shot empty-es
 [ ! -e "$saves" ] || fail "the saves folder exists before it is asked for"
@@ -197,7 +141,7 @@ stop
 # 7. English: the section, the chooser's filter names and the import panel
 rm -f "$work/zenity.log"
 printf '%s\n' "$fixtures/cards/raw.mcd" >"$work/pick"
-start LANG=en_US.UTF-8
+start "$repo/bin/launcher" LANG=en_US.UTF-8
 click $partidas_x $partidas_y
 shot saves-en
 click 597 434 1.5
@@ -212,7 +156,7 @@ mkdir -p "$work/nozenity"
 cp "$work/fakebin/xdg-open" "$work/nozenity/"
 rm -f "$work/zenity.log"
 cp "$saves/card1.mcd" "$work/card1.before"
-start PATH="$work/nozenity"
+start "$repo/bin/launcher" PATH="$work/nozenity"
 click $partidas_x $partidas_y
 click 666 434 1.5
 shot no-chooser-es
