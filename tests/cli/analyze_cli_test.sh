@@ -2,24 +2,8 @@
 # Black-box tests of the quillfer-analyze command line: usage text, error lines and exit codes, --quiet,
 # the seeds file, parser messages and notices, and writers that must never pretend to succeed.
 # Arguments: <quillfer-analyze> <launcher (unused)> <fixtures dir>
-set -u
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-fixtures=$(cd "$3" && pwd)
+. "$(dirname "$0")/analyze_harness.sh"
 exe=$fixtures/exe/calls.exe
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# run <args...>: runs the tool, leaving out/err/rc
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
 
 expect_rc() { [ "$rc" -eq "$1" ] || fail "$2: exit code $rc, expected $1"; }
 expect_out_file() { cmp -s "$work/out" "$1" || fail "$2: standard output differs: $(head -c 300 "$work/out")"; }
@@ -206,8 +190,4 @@ if [ -w /dev/full ]; then
     expect_rc 1 "usage to a full standard output"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "analyze cli: all checks passed"
+finish "analyze cli"

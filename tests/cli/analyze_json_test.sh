@@ -3,23 +3,7 @@
 # layout and sort orders of its kind, the statistics add up, and the edges and jump tables agree with
 # the relocations the linker left in each fixture's ELF. Then --no-refs and the write failures.
 # Arguments: <quillfer-analyze> <launcher (unused)> <fixtures dir>
-set -u
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-fixtures=$(cd "$3" && pwd)
-cli_dir=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
+. "$(dirname "$0")/analyze_harness.sh"
 
 # check_bundle <dir> <fixture name>: strict JSON, layout, invariants, and the ELF relocations.
 check_bundle() {
@@ -274,8 +258,4 @@ found = [(f['addr'], f['end']) for f in json.load(open(sys.argv[1]))['functions'
 sys.exit(0 if found == truth else 'found %r, expected %r' % (found, truth))
 PY
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "analyze json: all checks passed"
+finish "analyze json"

@@ -5,22 +5,7 @@
 # compiled and run under stand-in Ghidra modules (Python 3 and Jython 2.7), the listing against
 # objdump, and the write failures.
 # Arguments: <quillfer-analyze> <launcher (unused)> <fixtures dir>
-set -u
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-fixtures=$(cd "$3" && pwd)
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
+. "$(dirname "$0")/analyze_harness.sh"
 
 expect() {  # <name> <exit code> <standard output file or -> <standard error text>
     [ "$rc" -eq "$2" ] || fail "$1: exit code $rc, expected $2: $(head -c 300 "$work/err")"
@@ -410,8 +395,4 @@ if [ -w /dev/full ]; then
     done
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "analyze reports: all checks passed"
+finish "analyze reports"

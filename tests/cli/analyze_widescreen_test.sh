@@ -4,24 +4,8 @@
 # block read back with tomllib and byte for byte, the gate, --quiet, configured immediates, an image
 # with nothing to find, and write failures.
 # Arguments: <quillfer-analyze> <launcher (unused)> <fixtures dir>
-set -u
-tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-fixtures=$(cd "$3" && pwd)
-cli_dir=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/analyze_harness.sh"
 exe=$fixtures/exe/ws_funnel.exe
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-run() {
-    "$tool" "$@" >"$work/out" 2>"$work/err"
-    rc=$?
-}
 
 expect_ok() {  # <name>
     [ "$rc" -eq 0 ] || fail "$1: exit code $rc: $(cat "$work/err")"
@@ -285,8 +269,4 @@ run "$exe" --quiet --emit-ws-sites "$work/plain/ws.toml"
     fail "block under a file: standard error is '$(cat "$work/err")'"
 [ ! -s "$work/out" ] || fail "block under a file: standard output is '$(cat "$work/out")'"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "analyze widescreen: all checks passed"
+finish "analyze widescreen"
