@@ -4,17 +4,51 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+// covers and thumbnails are far smaller; a larger claim would only cost memory
+#define STBI_MAX_DIMENSIONS 8192
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
 #include <stb_image.h>
 
 #include "launcher/platform/local_time.h"
 
+namespace {
+
+uint32_t read_be32(std::span<const uint8_t> bytes, std::size_t at) {
+    return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
+}
+
+// Refused before stb_image sees them: an empty image-data chunk before any image data (stb copies it to
+// a null buffer, which the compiler may take as proof the buffer exists and drop stb's own "no image
+// data" check), and a chunk claiming more bytes than the file holds (stb sizes its buffer from the claim,
+// up to 2 GiB, before it finds the data missing). Anything else about the chunks is left to stb.
+bool png_chunks_refused(std::span<const uint8_t> bytes) {
+    std::size_t at = 8;  // after the signature
+    bool image_data = false;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t length = read_be32(bytes, at);
+        if (length > bytes.size() - at - 8) return true;
+        const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        if (type == "IDAT") {
+            if (length == 0 && !image_data) return true;
+            image_data = true;
+        }
+        if (type == "IEND") return false;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+}  // namespace
+
 bool decode_png(std::span<const uint8_t> bytes, Image& image) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    if (png_chunks_refused(bytes)) return false;
     int width = 0;
     int height = 0;
     int channels = 0;

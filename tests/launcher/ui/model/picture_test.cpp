@@ -85,6 +85,17 @@ TEST(LoadPng, FailureLeavesTheImageAsItWas) {
     Image image = before;
     EXPECT_FALSE(decode_png(cut, image));
     EXPECT_EQ(image.pixels, before.pixels);
+
+    // found by fuzzing: an empty image-data chunk before any image data (stb copied it to a null buffer),
+    // and a chunk claiming far more bytes than the file holds (stb asked for 2 GiB)
+    for (const char* name : {"empty-first-idat.png", "oversized-chunk.png"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes =
+            bytes_of(test_support::read_file(std::string(QUILLFER_FIXTURES) + "/pictures/" + name));
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_FALSE(decode_png(bytes, image));
+        EXPECT_EQ(image.pixels, before.pixels);
+    }
 }
 
 TEST(CoverUv, CropsTheLongerSideEquallyOnBothEnds) {
