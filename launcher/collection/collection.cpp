@@ -1,4 +1,5 @@
-// The collection records' one rule (discs_ok) and the strict UTF-8 <-> path conversions.
+// The collection records' one rule (discs_ok), the strict UTF-8 <-> path conversions and text made
+// fit to show.
 #include "launcher/collection/collection.h"
 
 #include <algorithm>
@@ -6,13 +7,18 @@
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when it is ill-formed (the byte ranges
-// of the Unicode standard's table of well-formed sequences: no overlong forms, no surrogates, nothing
-// past U+10FFFF, nothing cut off).
-std::size_t sequence_length(std::string_view text, std::size_t i) {
+// The bytes at text[i] as the Unicode standard's table of well-formed sequences judges them (no overlong
+// forms, no surrogates, nothing past U+10FFFF, nothing cut off): a whole sequence, or else its maximal
+// subpart, the run of bytes that a decoder replaces as one.
+struct Sequence {
+    std::size_t length;
+    bool well_formed;
+};
+
+Sequence sequence_at(std::string_view text, std::size_t i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
+    if (lead < 0x80) return {1, true};
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -26,21 +32,20 @@ std::size_t sequence_length(std::string_view text, std::size_t i) {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return 0;
+        return {1, false};
     }
-    if (text.size() - i < length) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    std::size_t k = 1;
+    for (; k < length && i + k < text.size(); ++k) {
+        if (byte(i + k) < (k == 1 ? low : 0x80) || byte(i + k) > (k == 1 ? high : 0xBF)) break;
     }
-    return length;
+    return {k, k == length};
 }
 
 bool is_well_formed_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = sequence_length(text, i);
-        if (length == 0) return false;
-        i += length;
+        const Sequence sequence = sequence_at(text, i);
+        if (!sequence.well_formed) return false;
+        i += sequence.length;
     }
     return true;
 }
@@ -73,6 +78,20 @@ std::string path_to_utf8(const std::filesystem::path& path) {
 std::optional<std::filesystem::path> try_utf8_to_path(std::string_view text) {
     if (!is_well_formed_utf8(text)) return std::nullopt;
     return std::filesystem::path(std::string(text));
+}
+
+std::string displayable_text(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Sequence sequence = sequence_at(text, i);
+        if (sequence.well_formed && text[i] != '\0')
+            shown.append(text.substr(i, sequence.length));
+        else
+            shown += '?';
+        i += sequence.length;
+    }
+    return shown;
 }
 
 std::optional<std::string> try_path_to_utf8(const std::filesystem::path& path) {

@@ -78,3 +78,8 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // The same two conversions for callers with a fallback of their own: nullopt where those throw.
 std::optional<std::filesystem::path> try_utf8_to_path(std::string_view text);
 std::optional<std::string> try_path_to_utf8(const std::filesystem::path& path);
+
+// Text from outside as the launcher shows and copies it: each NUL byte and each ill-formed UTF-8 sequence
+// (its maximal subpart, one per replacement as decoders count them) becomes '?'. The result is
+// well-formed UTF-8 that no C string call cuts short.
+std::string displayable_text(std::string_view text);

@@ -1,11 +1,13 @@
 // Collection file: the search for collection.toml and the reading of its games.
 #include "launcher/collection/collection_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/game_refresh.h"
@@ -85,9 +87,20 @@ GameEntry read_game(const tl::Doc& doc, const std::string& table) {
     return game;
 }
 
+bool has_game(const Collection& collection, std::string_view id) {
+    return std::any_of(collection.games.begin(), collection.games.end(),
+                       [&](const GameEntry& game) { return game.id == id; });
+}
+
+std::string duplicate_id_warning(std::string_view id) {
+    return "collection.toml: el id \"" + std::string(id) +
+           "\" se repite; solo se usa el primer juego con ese id.";
+}
+
 }  // namespace
 
-bool load_collection(const fs::path& start, Collection& collection, std::string& error) {
+bool load_collection(const fs::path& start, Collection& collection, std::string& error,
+                     std::vector<std::string>* warnings) {
     const fs::path folder = find_collection(start);
     if (folder.empty()) {
         error = kNotFound;
@@ -103,6 +116,11 @@ bool load_collection(const fs::path& start, Collection& collection, std::string&
         const std::string table = "game#" + std::to_string(k);
         if (doc.find(table) == doc.end()) break;
         GameEntry game = read_game(doc, table);
+        // the id keys the game's state; a second game under it would share the first one's history
+        if (!game.id.empty() && has_game(collection, game.id)) {
+            if (warnings) warnings->push_back(duplicate_id_warning(game.id));
+            continue;
+        }
         refresh_game(collection, game);
         collection.games.push_back(std::move(game));
     }

@@ -1,6 +1,7 @@
 // collection_state.ini and play-session accounting.
 #include "launcher/collection/launcher_state.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -67,19 +68,73 @@ std::size_t disc_number(std::string_view text) {
     return n;
 }
 
+constexpr std::string_view kDisc = ".disc";
+
+// The time key of the game that `key` names, or null when it names none of its times.
+const TimeKey* time_key(std::string_view id, std::string_view key) {
+    if (key.size() <= id.size() || !key.starts_with(id)) return nullptr;
+    for (const TimeKey& t : kTimeKeys) {
+        if (key.substr(id.size()) == t.suffix) return &t;
+    }
+    return nullptr;
+}
+
+// Whether `key` names a disc of the game: "<id>.disc" and something after it.
+bool is_disc_key(std::string_view id, std::string_view key) {
+    return key.size() > id.size() + kDisc.size() && key.starts_with(id) &&
+           key.substr(id.size()).starts_with(kDisc);
+}
+
+// Whether `key` is one of the lines a game with the suffixes above could own, for some id.
+bool is_any_game_key(std::string_view key) {
+    for (const TimeKey& t : kTimeKeys) {
+        if (key.ends_with(t.suffix)) return true;
+    }
+    const std::size_t disc = key.rfind(kDisc);
+    return disc != std::string_view::npos && disc + kDisc.size() < key.size();
+}
+
+// Whether the line of `key` belongs to the game: its reading takes the line, so its writing replaces it.
+bool owns_key(const GameEntry& game, std::string_view key) {
+    return time_key(game.id, key) != nullptr || is_disc_key(game.id, key);
+}
+
+bool is_launcher_key(std::string_view key) {
+    for (const char* name :
+         {"launcher.close_on_play", "launcher.lang", "launcher.check_updates", "launcher.discs_dir"}) {
+        if (key == name) return true;
+    }
+    for (const char* name : kShareKeys) {
+        if (key == std::string("share.") + name) return true;
+    }
+    return false;
+}
+
+// The old file's lines of games the collection does not hold, as they stand. A collection.toml cut
+// short or mistyped loads fewer games; their play history must outlive it. A key that starts with '.'
+// names no game at all.
+std::vector<std::string> other_games_lines(const fs::path& path, const Collection& collection) {
+    std::vector<std::string> lines;
+    if (!tl::read_lines(path, lines)) return {};
+    std::erase_if(lines, [&](const std::string& text) {
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos) return true;
+        const std::string key = tl::trim(std::string_view(text).substr(0, eq));
+        if (key.empty() || key.front() == '.' || is_launcher_key(key) || !is_any_game_key(key)) return true;
+        return std::any_of(collection.games.begin(), collection.games.end(),
+                           [&](const GameEntry& game) { return owns_key(game, key); });
+    });
+    return lines;
+}
+
 void apply_game_key(GameEntry& game, std::string_view key, const std::string& value) {
     const std::string& id = game.id;
-    if (key.size() <= id.size() || key.substr(0, id.size()) != id) return;
-    const std::string_view rest = key.substr(id.size());
-    for (const TimeKey& t : kTimeKeys) {
-        if (rest == t.suffix) {
-            parse_int64(value, game.*t.field);
-            return;
-        }
+    if (const TimeKey* t = time_key(id, key)) {
+        parse_int64(value, game.*t->field);
+        return;
     }
-    constexpr std::string_view kDisc = ".disc";
-    if (rest.size() > kDisc.size() && rest.starts_with(kDisc)) {
-        const std::size_t n = disc_number(rest.substr(kDisc.size()));
+    if (is_disc_key(id, key)) {
+        const std::size_t n = disc_number(key.substr(id.size() + kDisc.size()));
         if (n < 1 || n > kMaxDiscKeys) return;
         if (game.disc_paths.size() < n) game.disc_paths.resize(n);
         game.disc_paths[n - 1] = value;
@@ -164,6 +219,7 @@ void save_state(const fs::path& path, const Collection& collection) {
         lines.push_back(line(std::string("share.") + kShareKeys[i], flag(collection.share[i])));
     }
     for (const GameEntry& game : collection.games) {
+        if (game.id.empty()) continue;  // its keys would name no game
         for (const TimeKey& t : kTimeKeys) {
             const int64_t seconds = game.*t.field;
             if (seconds > 0 || t.always_written)
@@ -174,6 +230,7 @@ void save_state(const fs::path& path, const Collection& collection) {
             lines.push_back(line(game.id + ".disc" + std::to_string(i + 1), game.disc_paths[i]));
         }
     }
+    for (std::string& text : other_games_lines(path, collection)) lines.push_back(std::move(text));
     // the temporary file and rename keep the old state whole when the new one cannot be written
     tl::write_lines(path, lines);
 }

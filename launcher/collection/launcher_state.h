@@ -12,7 +12,8 @@ struct Collection;
 void load_state(const std::filesystem::path& path, Collection& collection);
 
 // Rewrites the state file whole from `collection`, through a temporary file renamed over it, so that a
-// write that fails leaves the old file as it was. Nothing is reported.
+// write that fails leaves the old file as it was. The old file's lines of games that `collection` does not
+// hold are kept as they were; a game without an id gets no lines. Nothing is reported.
 void save_state(const std::filesystem::path& path, const Collection& collection);
 
 // Closes the open play sessions: credits a run from its last-run report when it ended 0 to 86399 s after

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "launcher/platform/disk_flush.h"
+
 namespace tl {
 namespace {
 
@@ -296,12 +298,13 @@ bool replace_file(const std::filesystem::path& path, std::string_view bytes, std
     out.flush();
     out.close();
     std::error_code ignored;
-    if (!out) {
+    // the bytes reach the disk before the rename: after a power cut the name holds the old file or
+    // the new one, never an empty one
+    if (!out || !platform::flush_file_to_disk(tmp)) {
         fs::remove(tmp, ignored);
         return false;
     }
-    fs::rename(tmp, path, rename_error);
-    if (rename_error) {
+    if (!platform::move_file_durably(tmp, path, rename_error)) {
         fs::remove(tmp, ignored);
         return false;
     }

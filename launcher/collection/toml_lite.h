@@ -48,12 +48,15 @@ std::string read_head(const std::filesystem::path& path, std::size_t max_bytes);
 // file cannot be opened or a read fails part-way, so no editor rewrites a file it only half read.
 bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lines);
 // Replaces the file with these lines, in the file's own line ending (CR LF when its first line has
-// one, else LF), through "<path>.tmp" and a rename. True only when every byte was written and the
-// rename succeeded; on failure the file is untouched and the temporary file removed.
+// one, else LF), through replace_file. True only when every byte was written, flushed and renamed;
+// on failure the file is untouched and the temporary file removed.
 bool write_lines(const std::filesystem::path& path, const std::vector<std::string>& lines);
-// Replaces the file's bytes through "<path>.tmp", a checked flush and close, and a rename. True when all
-// of it succeeded; on failure the file is untouched, the temporary file removed (unless something that is
-// not a regular file stands in its place, which is left alone) and rename_error set when the rename failed.
+// Replaces the file's bytes through "<path>.tmp", a checked flush and close, the bytes forced onto the
+// disk, a rename and the folder forced onto the disk, so that even a power cut leaves the old file or the
+// new one whole. True when all of it succeeded; on failure the file is untouched (or, when only the
+// folder could not be flushed, already the new one), the temporary file removed (unless something that is
+// not a regular file stands in its place, which is left alone) and rename_error set when the rename or the
+// folder's flush failed.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error);
 
 // Sets keys of one [table] in place, keeping every other line; adds the table at the end when missing.

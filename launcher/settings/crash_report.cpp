@@ -48,7 +48,8 @@ CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     const std::optional<int64_t> written = last_write_seconds(crash_file, SecondsRounding::kDown);
     if (written && *written >= 1 && since >= 1 && *written + kStaleSeconds >= since) {
         info.crash_time = *written;
-        info.crash_text = tl::read_head(crash_file, kCrashTextBytes);
+        // shown and copied as text: a NUL or a byte that is no UTF-8 must not cut or spoil the report
+        info.crash_text = displayable_text(tl::read_head(crash_file, kCrashTextBytes));
         while (!info.crash_text.empty() && (info.crash_text.back() == '\n' || info.crash_text.back() == '\r'))
             info.crash_text.pop_back();
         info.crashed = true;
@@ -61,7 +62,7 @@ CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code) {
     const int64_t report_limit =
         last_write_seconds(report, SecondsRounding::kDown).value_or(0) + kStaleSeconds;
     if (since <= report_limit) {
-        const std::string text = tl::read_head(report, kReportBytes);
+        const std::string text = displayable_text(tl::read_head(report, kReportBytes));
         info.reason = json_field(text, "reason");
         info.exit_origin = json_field(text, "exit_origin");
         info.frame = json_field(text, "frame");

@@ -27,5 +27,5 @@ struct CrashInfo {
 std::string exit_code_hex(int64_t exit_code);
 
 // Whether the run that started at `since` (Unix seconds) and ended with `exit_code` crashed, with what
-// the runtime's files say about it; never fails.
+// the runtime's files say about it, as displayable_text; never fails.
 CrashInfo read_crash(const GameEntry& game, int64_t since, int64_t exit_code);

@@ -22,10 +22,11 @@ namespace {
 // Bytes of crash text drawn in one piece at most.
 constexpr std::size_t kPieceBytes = 2048;
 
-// The report summary onto the clipboard; the notice shows even if the clipboard refused it.
+// The report summary recorded with the click (`text`) onto the clipboard; the notice shows even if the
+// clipboard refused it.
 const ActionKind kCopyCrashReportAction = {
-    "copy_crash_report", [](UiState& ui, App&, const Action&) {
-        set_clipboard_text(ui.crash_info.summary());
+    "copy_crash_report", [](UiState& ui, App&, const Action& action) {
+        set_clipboard_text(action.text);
         ui.toast = {T("Reporte copiado: pégalo donde pidas ayuda"), kToastSeconds};
     }};
 
@@ -78,7 +79,7 @@ void draw_crash_screen(UiState& ui, Frame& frame) {
         draw_report(ui);
 
         if (ImGui::Button(T("Copiar reporte"), ImVec2(220 * s, 44 * s)))
-            frame.actions.emplace_back(kCopyCrashReportAction, index);
+            frame.actions.emplace_back(kCopyCrashReportAction, index, 0, ui.crash_info.summary());
         ImGui::SameLine();
         if (ImGui::Button(T("Abrir carpeta"), ImVec2(200 * s, 44 * s)))
             frame.actions.emplace_back(kShellOpenAction, index, 0, ui.crash_info.folder);

@@ -1,6 +1,10 @@
 // What the launcher loads before its first frame and saves after its last.
 #include "launcher/ui/startup.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "launcher/collection/collection.h"
 #include "launcher/collection/collection_file.h"
 #include "launcher/collection/game_refresh.h"
@@ -36,7 +40,9 @@ void open_first_unseen_crash(UiState& ui) {
 
 void load_launcher_data(UiState& ui, const std::filesystem::path& launcher_dir) {
     ui.launcher_dir = launcher_dir;
-    ui.collection_loaded = load_collection(launcher_dir, ui.collection, ui.load_error);
+    std::vector<std::string> warnings;
+    ui.collection_loaded = load_collection(launcher_dir, ui.collection, ui.load_error, &warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     ui.state_path = launcher_dir / "collection_state.ini";
     ui.crash_index = -1;
     if (!ui.collection_loaded) return;

@@ -7,7 +7,8 @@
 struct UiState;
 struct Window;
 
-// Loads the collection found from `launcher_dir`; only when it loaded: reads the state file, sets the
+// Loads the collection found from `launcher_dir`, writing a line on standard error for each game left
+// out because an earlier game has its id; only when it loaded: reads the state file, sets the
 // language, starts the release check, refreshes the games, settles play sessions, opens the first
 // unseen crash report and writes the state file.
 void load_launcher_data(UiState& ui, const std::filesystem::path& launcher_dir);

@@ -104,6 +104,7 @@ TEST(CollectionFile, ReadsNameAndGames) {
         std::string toml;
         const char* collection_name;
         std::vector<std::string> ids;  // of the games read, in order; empty = no-games error
+        std::vector<std::string> repeated = {};  // the ids named by the warnings, in order
     };
     const Case kCases[] = {
         {"three games in file order",
@@ -122,10 +123,16 @@ TEST(CollectionFile, ReadsNameAndGames) {
         {"an empty first block: no games", "[[game]]\n[[game]]\nid = \"b\"\n", "Vexmoor Ashcrown", {}},
         {"no block at all", "[collection]\nname = \"Named\"\n", "Named", {}},
         {"a block of unlisted keys is a game", "[[game]]\ncolour = \"red\"\n", "Vexmoor Ashcrown", {""}},
-        {"duplicate ids are both kept",
-         "[[game]]\nid = \"a\"\n[[game]]\nid = \"a\"\n",
+        {"a repeated id keeps only the first game",
+         "[[game]]\nid = \"a\"\ntitle = \"First\"\n[[game]]\nid = \"b\"\n[[game]]\nid = \"a\"\n"
+         "[[game]]\nid = \"a\"\n[[game]]\nid = \"b\"\n",
          "Vexmoor Ashcrown",
-         {"a", "a"}},
+         {"a", "b"},
+         {"a", "a", "b"}},
+        {"games without an id are no repeats",
+         "[[game]]\ntitle = \"x\"\n[[game]]\ntitle = \"y\"\n",
+         "Vexmoor Ashcrown",
+         {"", ""}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +140,8 @@ TEST(CollectionFile, ReadsNameAndGames) {
         write_file(dir / "collection.toml", c.toml);
         Collection collection;
         std::string error;
-        EXPECT_EQ(load_collection(dir.path(), collection, error), !c.ids.empty());
+        std::vector<std::string> warnings;
+        EXPECT_EQ(load_collection(dir.path(), collection, error, &warnings), !c.ids.empty());
         EXPECT_EQ(error, c.ids.empty() ? kNoGames : "");
         EXPECT_EQ(collection.root, dir.path());
         EXPECT_EQ(collection.name, c.collection_name);
@@ -141,6 +149,14 @@ TEST(CollectionFile, ReadsNameAndGames) {
         for (const GameEntry& g : collection.games)
             ids.push_back(g.id);
         EXPECT_EQ(ids, c.ids);
+        if (!c.repeated.empty()) {
+            EXPECT_EQ(collection.games[0].title, "First");  // the first one stays
+        }
+        ASSERT_EQ(warnings.size(), c.repeated.size());
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(warnings[i], "collection.toml: el id \"" + c.repeated[i] +
+                                       "\" se repite; solo se usa el primer juego con ese id.");
+        }
     }
 }
 

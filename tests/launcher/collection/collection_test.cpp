@@ -123,8 +123,8 @@ TEST(Utf8Path, FailureIsAFilesystemErrorForAnIllegalSequence) {
 
 // Every 1-byte sequence, every 2-byte sequence with a non-ASCII lead, and 3- and 4-byte sequences
 // over the lead bytes that start them (and some that cannot) with the boundary values of the
-// continuation ranges; each also between ASCII. Python's strict decoder is the judge.
-TEST(Utf8Path, FailsExactlyWherePythonsStrictDecoderDoes) {
+// continuation ranges; each seventh also between ASCII.
+std::vector<std::string> utf8_samples() {
     const unsigned kEdges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
     const unsigned kLongLeads[] = {0x41, 0x80, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF,
                                    0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
@@ -144,15 +144,26 @@ TEST(Utf8Path, FailsExactlyWherePythonsStrictDecoderDoes) {
     }
     std::size_t bare = samples.size();
     for (std::size_t i = 0; i < bare; i += 7) samples.push_back("x/" + samples[i] + "/y");
+    return samples;
+}
 
+// The samples, one per line in hex, in a file of dir.
+std::filesystem::path write_hex_samples(const ScratchDir& dir, const std::vector<std::string>& samples) {
     std::ostringstream hex;
     hex << std::hex;
     for (const std::string& s : samples) {
         for (unsigned char ch : s) hex << (ch < 16 ? "0" : "") << unsigned(ch);
         hex << '\n';
     }
-    ScratchDir dir;
     write_file(dir / "samples.txt", hex.str());
+    return dir / "samples.txt";
+}
+
+// Python's strict decoder is the judge.
+TEST(Utf8Path, FailsExactlyWherePythonsStrictDecoderDoes) {
+    const std::vector<std::string> samples = utf8_samples();
+    ScratchDir dir;
+    const std::filesystem::path file = write_hex_samples(dir, samples);
     const std::string kScript = R"(
 import sys
 out = []
@@ -165,7 +176,7 @@ for line in open(sys.argv[1]):
 sys.stdout.write(''.join(out))
 )";
     std::string verdicts;
-    ASSERT_TRUE(run_python(dir, kScript, {(dir / "samples.txt").string()}, verdicts));
+    ASSERT_TRUE(run_python(dir, kScript, {file.string()}, verdicts));
     ASSERT_EQ(verdicts.size(), samples.size());
 
     std::size_t mismatches = 0;
@@ -193,6 +204,63 @@ sys.stdout.write(''.join(out))
             ADD_FAILURE() << "sample " << i << " python=" << python_ok << " utf8_to_path=" << to_path_ok
                           << " path_to_utf8=" << to_text_ok << " try_utf8_to_path=" << try_path_ok
                           << " try_path_to_utf8=" << try_text_ok;
+        }
+    }
+}
+
+TEST(DisplayableText, ReplacesNulAndIllFormedSequences) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case kCases[] = {
+        {"plain text and line breaks stay", "GURU MEDITATION\r\n\tat 0x80012345",
+         "GURU MEDITATION\r\n\tat 0x80012345"},
+        {"valid multibyte stays", "año · ディスク \xF0\x9F\x8E\xAE \xF4\x8F\xBF\xBF",
+         "año · ディスク \xF0\x9F\x8E\xAE \xF4\x8F\xBF\xBF"},
+        {"NUL bytes", std::string("a\0b\0\0", 5), "a?b??"},
+        {"a stray continuation byte", "x\x80y", "x?y"},
+        {"bytes that never start a character", "\xC0\xC1\xF5\xFF", "????"},
+        {"overlong forms", "\xC0\x80|\xE0\x80\x80|\xF0\x80\x80\x80", "??|???|????"},
+        {"a surrogate", "\xED\xA0\x80", "???"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"a sequence cut by ASCII counts once", "\xE2\x82(\xF0\x9F\x8E)", "?(?)"},
+        {"a sequence cut by the end", "end \xE2\x82", "end ?"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(displayable_text(c.text), c.shown);
+        EXPECT_TRUE(try_utf8_to_path(displayable_text(c.text)).has_value());
+    }
+}
+
+// The same replacements as Python's decoder makes (one U+FFFD per maximal subpart), with '?' for it and
+// for NUL.
+TEST(DisplayableText, ReplacesWherePythonsDecoderDoes) {
+    const std::vector<std::string> samples = utf8_samples();
+    ScratchDir dir;
+    const std::filesystem::path file = write_hex_samples(dir, samples);
+    const std::string kScript = R"(
+import sys
+for line in open(sys.argv[1]):
+    text = bytes.fromhex(line.strip()).decode('utf-8', 'replace')
+    print(text.replace('\ufffd', '?').replace('\0', '?').encode('utf-8').hex())
+)";
+    std::string out;
+    ASSERT_TRUE(run_python(dir, kScript, {file.string()}, out));
+    std::istringstream lines(out);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < samples.size() && mismatches < 10; ++i) {
+        std::string expected_hex;
+        ASSERT_TRUE(std::getline(lines, expected_hex)) << "sample " << i;
+        std::ostringstream hex;
+        hex << std::hex;
+        for (unsigned char ch : displayable_text(samples[i])) hex << (ch < 16 ? "0" : "") << unsigned(ch);
+        if (hex.str() != expected_hex) {
+            ++mismatches;
+            ADD_FAILURE() << "sample " << i << ": python " << expected_hex << ", ours " << hex.str();
         }
     }
 }

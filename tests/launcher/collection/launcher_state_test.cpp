@@ -199,6 +199,76 @@ TEST(LauncherState, MissingFileChangesNothingAndMoreThanEightDiscsReadBackEight)
               std::vector<std::string>(c.games[0].disc_paths.begin(), c.games[0].disc_paths.begin() + 8));
 }
 
+// The state file as Python's strict configparser reads it (a key written twice is an error there):
+// "key=value" lines in file order.
+std::string configparser_view(const fs::path& file) {
+    ScratchDir dir;
+    std::string out;
+    const std::string script =
+        "import configparser, sys\n"
+        "p = configparser.ConfigParser(strict=True, interpolation=None, delimiters=('=',))\n"
+        "p.optionxform = str\n"
+        "p.read_string('[s]\\n' + open(sys.argv[1], encoding='utf-8').read())\n"
+        "for k, v in p['s'].items():\n"
+        "    print(k + '=' + v)\n";
+    EXPECT_TRUE(run_python(dir, script, {file.string()}, out)) << out;
+    return out;
+}
+
+// A collection.toml cut short loads fewer games: the rewrite keeps the other games' lines as they were,
+// replaces those of the loaded games, and writes nothing for a game without an id.
+TEST(LauncherState, RewriteKeepsTheLinesOfGamesNotLoaded) {
+    const std::string kHead =
+        "# Estado del launcher de la colección (local, no va al repo)\n"
+        "launcher.close_on_play = 0\n"
+        "launcher.lang = es\n"
+        "launcher.check_updates = 1\n"
+        "launcher.discs_dir = /discos\n"
+        "share.video = 1\nshare.audio = 1\nshare.controls = 1\nshare.mouse = 1\nshare.comfort = 1\n";
+    const std::string kOtherGames[] = {
+        "vm2.last_played = 1700000000\nvm2.play_seconds   =  7200\n",
+        "vm2.session_start = 1700000100\nvm2.crash_seen = 1700000200\nvm2.disc1 = /d/vm2 a.cue\n"
+        "vm3.disc9 = /d/x.cue\n",
+    };
+    ScratchDir dir;
+    const fs::path path = dir / "collection_state.ini";
+    // vm1's old lines among the others, a line that names no game, one of a game without an id
+    write_file(path, kHead + kOtherGames[0] + "vm1.last_played = 100\nvm1.play_seconds = 50\n" +
+                         "vm1.disc2 = /old/b.cue\nstray = 1\n.last_played = 5\n" + kOtherGames[1]);
+
+    Collection c;
+    c.lang = "es";
+    c.discs_dir = "/discos";
+    c.games = {game("vm1"), game("")};
+    c.games[0].last_played = 200;
+    c.games[0].play_seconds = 60;
+    c.games[1].last_played = 300;
+    const std::string kExpected =
+        kHead + "vm1.last_played = 200\nvm1.play_seconds = 60\n" + kOtherGames[0] + kOtherGames[1];
+    for (int start = 0; start < 2; ++start) {  // and again at the next start-up: nothing piles up
+        SCOPED_TRACE(start);
+        save_state(path, c);
+        EXPECT_EQ(read_file(path), kExpected);
+    }
+    EXPECT_EQ(
+        configparser_view(path),
+        "launcher.close_on_play=0\nlauncher.lang=es\nlauncher.check_updates=1\nlauncher.discs_dir=/discos\n"
+        "share.video=1\nshare.audio=1\nshare.controls=1\nshare.mouse=1\nshare.comfort=1\n"
+        "vm1.last_played=200\nvm1.play_seconds=60\n"
+        "vm2.last_played=1700000000\nvm2.play_seconds=7200\nvm2.session_start=1700000100\n"
+        "vm2.crash_seen=1700000200\nvm2.disc1=/d/vm2 a.cue\nvm3.disc9=/d/x.cue\n");
+
+    // the mended collection.toml brings vm2 back with all of its history
+    Collection mended;
+    mended.games = {game("vm1"), game("vm2")};
+    load_state(path, mended);
+    EXPECT_EQ(mended.games[1].last_played, 1700000000);
+    EXPECT_EQ(mended.games[1].play_seconds, 7200);
+    EXPECT_EQ(mended.games[1].session_start, 1700000100);
+    EXPECT_EQ(mended.games[1].crash_seen, 1700000200);
+    EXPECT_EQ(mended.games[1].disc_paths, std::vector<std::string>{"/d/vm2 a.cue"});
+}
+
 TEST(LauncherState, FailedWriteKeepsTheOldFile) {
     ScratchDir dir;
     const fs::path path = dir / "collection_state.ini";

@@ -1,10 +1,13 @@
-// The in-place key writer and the line writer: byte-exact results, line endings, and failures that
-// must leave the user's file as it was.
+// The in-place key writer and the line writer: byte-exact results, line endings, and failures or a
+// killed writer that must leave the user's file as it was.
 #include "launcher/collection/toml_lite.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +239,36 @@ TEST(WriteLines, ShortWriteIsAFailure) {
     EXPECT_EQ(read_file(file), "keep = 1\n");
     EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
     EXPECT_TRUE(tl::write_lines(file, big));
+}
+
+// A writer killed at any point of a save leaves the old file or the new one, whole: never a mix, a stub
+// or nothing.
+TEST(ReplaceFile, WriterKilledMidSaveLeavesOneWholeVersion) {
+    ScratchDir dir;
+    const fs::path file = dir / "card.mcd";
+    const std::string kVersions[] = {std::string(128 * 1024, 'a'), std::string(96 * 1024, 'b')};
+    std::error_code ec;
+    ASSERT_TRUE(tl::replace_file(file, kVersions[0], ec));
+    std::mt19937 random(25);
+    std::uniform_int_distribution<useconds_t> delay_us(0, 20000);
+    bool saw[2] = {};
+    for (int round = 0; round < 40; ++round) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (unsigned i = 1;; ++i) tl::replace_file(file, kVersions[i % 2], ec);
+        }
+        usleep(delay_us(random));
+        kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const std::string now = read_file(file);
+        const bool whole = now == kVersions[0] || now == kVersions[1];
+        EXPECT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
+        if (whole) saw[now == kVersions[1]] = true;
+    }
+    EXPECT_TRUE(saw[0] && saw[1]);  // the kills did land while versions were being replaced
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST(CrashReport, CrashTextHead) {
         {"trailing CR LF CR LF go", "line one\r\nline two\r\n\r\n", "line one\r\nline two"},
         {"only line breaks", "\n\r\n", ""},
         {"cut at 16384 bytes", long_text, std::string(16383, 'a') + "b"},
+        {"a NUL and bytes that are no UTF-8 read as '?'", std::string("a\0b\xFF\xC3(\xC3\xB1\xE2\x82\n", 11),
+         "a?b?" "?(\xC3\xB1?"},  // split: "??(" would read as a trigraph
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +127,8 @@ TEST(CrashReport, ReadsReportFieldsAsText) {
         {"nothing after the colon", "{\"reason\":   ", "", false},
         {"the first occurrence wins", "{\"reason\":\"one\",\"reason\":\"two\"}", "one", false},
         {"beyond the first 4096 bytes", std::string(4090, ' ') + "{\"reason\":\"late\"}", "", false},
+        {"a NUL and bytes that are no UTF-8 read as '?'",
+         std::string("{\"reason\":\"x\0y\x80z\xF0\x9F\"}", 20), "x?y?z?", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

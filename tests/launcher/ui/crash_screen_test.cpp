@@ -1,13 +1,20 @@
 // The crash screen headless: every report shape draws a balanced frame, the buttons record their
-// actions, Escape and pad B close it only when navigation is allowed, and the copy leaves the toast.
+// actions, Escape and pad B close it only when navigation is allowed, the copy leaves the toast, and
+// damaged runtime files still copy the whole report.
 #include "launcher/ui/crash_screen.h"
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "launcher/install/installer.h"
+#include "launcher/settings/crash_report.h"
 #include "launcher/ui/app.h"
+#include "launcher/ui/model/crash_model.h"
 #include "launcher/ui/ui_state.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
 #include "tests/launcher/ui/screen_test_helpers.h"
 
@@ -97,6 +104,7 @@ TEST(CrashScreen, ButtonsCopyOpenTheFolderAndGoBack) {
     const float y = button_row_y();
     std::vector<Action> actions = click(gui, ui, draw_crash_screen, {}, button_x(0, {220, 200, 260}), y);
     ASSERT_EQ(action_names(actions), std::vector<std::string>{"copy_crash_report"});
+    EXPECT_EQ(actions[0].text, ui.crash_info.summary());
     Installer installer;
     App app{installer};
     apply_actions(ui, app, actions);  // without a display the clipboard refuses; the notice shows anyway
@@ -110,6 +118,44 @@ TEST(CrashScreen, ButtonsCopyOpenTheFolderAndGoBack) {
     EXPECT_TRUE(click(gui, ui, draw_crash_screen, {}, button_x(2, {220, 200, 260}), y).empty());
     EXPECT_EQ(ui.crash_index, -1);
     EXPECT_TRUE(ui.play_message.empty());
+}
+
+// A crash file and a report holding NUL bytes and bytes that are no UTF-8: the copied report is the whole
+// summary, with the same '?' as the screen's rows and crash text, and Python's strict decoder takes it.
+TEST(CrashScreen, CopiesTheWholeReportOfDamagedFiles) {
+    test_support::ScratchDir dir;
+    GameEntry game;
+    game.build_dir = dir / "build-release";
+    test_support::write_file(game.build_dir / "psx_crash.txt",
+                             std::string("GURU\0MEDITATION \xC0\x80 at \xFF\n", 24));
+    test_support::write_file(game.build_dir / "psx_last_run_report.json",
+                             std::string("{\"reason\": \"bad\0op\xE2\x82\"}", 22));
+    HeadlessGui gui;
+    UiState ui;
+    crashed_game(ui, read_crash(game, static_cast<int64_t>(std::time(nullptr)) - 60, 3));
+    const std::vector<Action> actions =
+        click(gui, ui, draw_crash_screen, {}, button_x(0, {220, 200, 260}), button_row_y());
+    ASSERT_EQ(action_names(actions), std::vector<std::string>{"copy_crash_report"});
+    const std::string& copied = actions[0].text;
+    EXPECT_EQ(copied,
+              "Vexmoor Ashcrown - reporte de error\n"
+              "Código de salida: 0x00000003\n"
+              "Motivo: bad?op?\n"
+              "\npsx_crash.txt:\nGURU?MEDITATION ?? at ?\n"
+              "\nCarpeta: " +
+                  game.build_dir.string() + "\n");
+
+    const std::vector<CrashRow> rows = crash_rows(ui.crash_info);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].value, "bad?op?");
+    EXPECT_EQ(ui.crash_info.crash_text, "GURU?MEDITATION ?? at ?");
+
+    test_support::write_file(dir / "copied.txt", copied);
+    EXPECT_EQ(test_support::python_output("import sys\n"
+                                          "text = open(sys.argv[1], 'rb').read().decode('utf-8')\n"
+                                          "print(len(text.splitlines()), '\\0' in text)\n",
+                                          {(dir / "copied.txt").string()}),
+              "8 False\n");
 }
 
 }  // namespace

@@ -59,6 +59,29 @@ TEST(Startup, OpensOnlyTheFirstUnseenCrashAndMarksItSeen) {
     set_lang(Lang::Spanish);
 }
 
+// A collection.toml cut short after the second game, repeating the first one's id: one line on standard
+// error names the id, and the start-up save keeps the history of the games it could not read.
+TEST(Startup, DamagedCollectionKeepsTheOtherGamesHistory) {
+    ScratchDir dir;
+    write_file(dir / "collection.toml", "[[game]]\nid = \"vm1\"\n[[game]]\nid = \"vm1\"\n[[game]]\n");
+    write_file(
+        dir / "collection_state.ini",
+        "launcher.check_updates = 0\nvm1.play_seconds = 60\nvm2.play_seconds = 5400\nvm3.disc1 = /d/c.cue\n");
+    UiState ui;
+    testing::internal::CaptureStderr();
+    load_launcher_data(ui, dir.path());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "collection.toml: el id \"vm1\" se repite; solo se usa el primer juego con ese id.\n");
+    ASSERT_TRUE(ui.collection_loaded) << ui.load_error;
+    ASSERT_EQ(ui.collection.games.size(), 1u);
+    EXPECT_EQ(ui.collection.games[0].play_seconds, 60);
+    const std::string saved = test_support::read_file(dir / "collection_state.ini");
+    EXPECT_NE(saved.find("vm1.play_seconds = 60\nvm2.play_seconds = 5400\nvm3.disc1 = /d/c.cue\n"),
+              std::string::npos)
+        << saved;
+    set_lang(Lang::Spanish);
+}
+
 TEST(Startup, NoCollectionReadsAndWritesNoStateFile) {
     ScratchDir dir;
     write_file(dir / "collection_state.ini", "launcher.lang = en\n");
