@@ -11,7 +11,7 @@
 
 #include <toml.hpp>
 
-#include "analyze/db/utf8_text.h"
+#include "analyze/exe/utf8_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -101,7 +101,8 @@ bool read_symbols_text(std::string_view text, const std::string& name, std::vect
         std::istringstream stream{std::string(text)};
         read_entries(toml::parse(stream, name), entries);
     } catch (const std::exception& e) {
-        error = kParseFailed + std::string(e.what());
+        // toml11 quotes the offending lines, which may hold control characters
+        error = kParseFailed + escaped_text(e.what(), true);
         return false;
     }
     return true;

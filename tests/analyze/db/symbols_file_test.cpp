@@ -234,5 +234,16 @@ TEST(LoadSymbols, DeepNestingFailsInsteadOfExhaustingTheStack) {
     EXPECT_EQ(entries[0].name, "kept");
 }
 
+TEST(LoadSymbols, ControlBytesQuotedInAParseErrorAreEscaped) {
+    Scratch scratch;
+    const std::filesystem::path path = scratch.write("esc.toml", "[[func]]\npc = 1\nname = \"a\x1B[2Jb\"\n");
+    std::vector<SymbolEntry> entries;
+    std::string error;
+    EXPECT_FALSE(load_symbols(path, entries, error));
+    EXPECT_TRUE(error.starts_with("symbols.toml parse failed: ")) << error;
+    EXPECT_NE(error.find("\\x1B[2J"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1B'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Quillfer::Analysis
