@@ -1,11 +1,12 @@
-// Listing lines of disassemble_range: address, raw word and an assembler-style instruction text. The
-// formats are compiled: unresolved sites and listings format many thousands of lines.
+// Listing lines of disassemble_range: address, raw word and an assembler-style instruction text.
 #include "analyze/db/disassembly.h"
 
-#include <cctype>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
+#include <string_view>
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
@@ -19,80 +20,164 @@ using namespace Quillfer::mips;
 
 namespace {
 
-std::string lower_mnemonic(const DecodedInstruction& d) {
-    std::string text = MipsDecoder::get_mnemonic(d);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+using Buffer = fmt::memory_buffer;
+
+// Operand pieces, appended by hand rather than through format strings: a listing of a whole image
+// formats half a million lines, and width and padding handling was most of its cost.
+struct Register {
+    std::uint8_t index;
+};
+struct Dec {
+    std::int32_t value;
+};
+struct Hex {  // 0x and a fixed number of upper-case digits
+    std::uint32_t value;
+    int digits;
+};
+struct Mem {  // offset(base)
+    std::int32_t offset;
+    std::uint8_t base;
+};
+
+void append_hex_digits(Buffer& b, std::uint32_t value, int digits) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[8];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
+    b.append(text, text + digits);
 }
 
-const char* reg(std::uint8_t index) {
-    return MipsDecoder::register_name(index);
+void append(Buffer& b, std::string_view text) {
+    b.append(text.data(), text.data() + text.size());
+}
+// The decoder's register names as views, measured once rather than on every operand.
+std::string_view register_text(std::uint8_t index) {
+    static const std::array<std::string_view, 32> kNames = [] {
+        std::array<std::string_view, 32> names;
+        for (std::uint32_t i = 0; i < names.size(); ++i) names[i] = MipsDecoder::register_name(i);
+        return names;
+    }();
+    return kNames[index & 31u];
 }
 
-std::string jump_target_text(const DecodedInstruction& d, const AnalysisDb* db) {
-    if (db != nullptr) {
-        if (const FunctionRecord* f = db->find(d.jump_target)) {
-            return fmt::format(FMT_COMPILE("0x{:08X} <{}>"), d.jump_target, f->name);
+void append(Buffer& b, Register r) {
+    append(b, register_text(r.index));
+}
+void append(Buffer& b, Dec d) {
+    char text[12];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, d.value);
+    b.append(text, end.ptr);
+}
+void append(Buffer& b, Hex h) {
+    append(b, "0x");
+    append_hex_digits(b, h.value, h.digits);
+}
+void append(Buffer& b, Mem m) {
+    append(b, Dec{m.offset});
+    b.push_back('(');
+    append(b, Register{m.base});
+    b.push_back(')');
+}
+
+// The mnemonic left-aligned in eight columns (a longer one fills its column), then the operands.
+template <typename... Operands>
+void emit(Buffer& b, std::string_view mnemonic, const Operands&... operands) {
+    append(b, mnemonic);
+    for (std::size_t column = mnemonic.size(); column < 8; ++column) b.push_back(' ');
+    bool first = true;
+    ((first ? void() : append(b, ", "), append(b, operands), first = false), ...);
+}
+
+// The decoder's names are at most eight letters; a longer one would be cut at the buffer's size.
+struct LowerMnemonic {
+    char letters[16];
+    std::size_t size = 0;
+
+    explicit LowerMnemonic(const DecodedInstruction& d) {
+        for (const char* c = MipsDecoder::get_mnemonic(d); *c != '\0' && size < sizeof letters; ++c) {
+            letters[size++] = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
         }
     }
-    return fmt::format(FMT_COMPILE("0x{:08X}"), d.jump_target);
+    std::string_view view() const { return {letters, size}; }
+};
+
+void jump_text(Buffer& b, const DecodedInstruction& d, std::string_view m, const AnalysisDb* db) {
+    emit(b, m, Hex{d.jump_target, 8});
+    const FunctionRecord* f = db != nullptr ? db->find(d.jump_target) : nullptr;
+    if (f == nullptr) return;
+    append(b, " <");
+    append(b, f->name);
+    b.push_back('>');
 }
 
-std::string special_text(const DecodedInstruction& d, const std::string& m) {
+void special_text(Buffer& b, const DecodedInstruction& d, std::string_view m) {
     switch (d.funct) {
-    case kSll: case kSrl: case kSra:
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}, {}"), m, reg(d.rd), reg(d.rt), d.shamt);
+    case kSll: case kSrl: case kSra: return emit(b, m, Register{d.rd}, Register{d.rt}, Dec{d.shamt});
     // the variable shifts shift rt by rs; written rd, rs, rt the text would name the wrong value shifted
-    case kSllv: case kSrlv: case kSrav:
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}, {}"), m, reg(d.rd), reg(d.rt), reg(d.rs));
-    case kJr: return fmt::format(FMT_COMPILE("{:<8}{}"), m, reg(d.rs));
-    case kJalr: return fmt::format(FMT_COMPILE("{:<8}{}, {}"), m, reg(d.rd), reg(d.rs));
-    case kSyscall: case kBreak: return m;
-    case kMfhi: case kMflo: return fmt::format(FMT_COMPILE("{:<8}{}"), m, reg(d.rd));
-    case kMthi: case kMtlo: return fmt::format(FMT_COMPILE("{:<8}{}"), m, reg(d.rs));
-    case kMult: case kMultu: case kDiv: case kDivu:
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}"), m, reg(d.rs), reg(d.rt));
+    case kSllv: case kSrlv: case kSrav: return emit(b, m, Register{d.rd}, Register{d.rt}, Register{d.rs});
+    case kJr: return emit(b, m, Register{d.rs});
+    case kJalr: return emit(b, m, Register{d.rd}, Register{d.rs});
+    case kSyscall: case kBreak: return append(b, m);
+    case kMfhi: case kMflo: return emit(b, m, Register{d.rd});
+    case kMthi: case kMtlo: return emit(b, m, Register{d.rs});
+    case kMult: case kMultu: case kDiv: case kDivu: return emit(b, m, Register{d.rs}, Register{d.rt});
     // Undefined function codes keep the decoder's "special?" with three registers, not ".word".
-    default: return fmt::format(FMT_COMPILE("{:<8}{}, {}, {}"), m, reg(d.rd), reg(d.rs), reg(d.rt));
+    default: return emit(b, m, Register{d.rd}, Register{d.rs}, Register{d.rt});
     }
+}
+
+void append_instruction_text(Buffer& b, const DecodedInstruction& d, const AnalysisDb* db) {
+    if (d.is_nop) return append(b, "nop");
+    const LowerMnemonic mnemonic(d);
+    const std::string_view m = mnemonic.view();
+    switch (d.opcode) {
+    case kSpecial: return special_text(b, d, m);
+    case kRegimm: return emit(b, m, Register{d.rs}, Hex{d.branch_target, 8});
+    case kJ: case kJal: return jump_text(b, d, m, db);
+    case kBeq: case kBne: return emit(b, m, Register{d.rs}, Register{d.rt}, Hex{d.branch_target, 8});
+    case kBlez: case kBgtz: return emit(b, m, Register{d.rs}, Hex{d.branch_target, 8});
+    case kAddi: case kAddiu: case kSlti: case kSltiu:
+        return emit(b, m, Register{d.rt}, Register{d.rs}, Dec{d.simm});
+    case kAndi: case kOri: case kXori: return emit(b, m, Register{d.rt}, Register{d.rs}, Hex{d.imm16, 4});
+    case kLui: return emit(b, m, Register{d.rt}, Hex{d.imm16, 4});
+    default: break;
+    }
+    if (d.is_load || d.is_store) return emit(b, m, Register{d.rt}, Mem{d.simm, d.rs});
+    if (d.format == InstructionFormat::invalid) return emit(b, ".word", Hex{d.word, 8});
+    emit(b, m, Register{d.rd}, Register{d.rs}, Register{d.rt});
 }
 
 }  // namespace
 
 std::string instruction_text(const DecodedInstruction& d, const AnalysisDb* db) {
-    if (d.is_nop) return "nop";
-    const std::string m = lower_mnemonic(d);
-    switch (d.opcode) {
-    case kSpecial: return special_text(d, m);
-    case kRegimm: return fmt::format(FMT_COMPILE("{:<8}{}, 0x{:08X}"), m, reg(d.rs), d.branch_target);
-    case kJ: case kJal: return fmt::format(FMT_COMPILE("{:<8}{}"), m, jump_target_text(d, db));
-    case kBeq: case kBne:
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}, 0x{:08X}"), m, reg(d.rs), reg(d.rt), d.branch_target);
-    case kBlez: case kBgtz:
-        return fmt::format(FMT_COMPILE("{:<8}{}, 0x{:08X}"), m, reg(d.rs), d.branch_target);
-    case kAddi: case kAddiu: case kSlti: case kSltiu:
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}, {}"), m, reg(d.rt), reg(d.rs), d.simm);
-    case kAndi: case kOri: case kXori:
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}, 0x{:04X}"), m, reg(d.rt), reg(d.rs), d.imm16);
-    case kLui: return fmt::format(FMT_COMPILE("{:<8}{}, 0x{:04X}"), m, reg(d.rt), d.imm16);
-    default: break;
-    }
-    if (d.is_load || d.is_store) {
-        return fmt::format(FMT_COMPILE("{:<8}{}, {}({})"), m, reg(d.rt), d.simm, reg(d.rs));
-    }
-    if (d.format == InstructionFormat::invalid) return fmt::format(FMT_COMPILE(".word   0x{:08X}"), d.word);
-    return fmt::format(FMT_COMPILE("{:<8}{}, {}, {}"), m, reg(d.rd), reg(d.rs), reg(d.rt));
+    Buffer text;
+    append_instruction_text(text, d, db);
+    return fmt::to_string(text);
+}
+
+bool append_listing_line(fmt::memory_buffer& text, const PS1Executable& exe, std::uint32_t address,
+                         const AnalysisDb* db) {
+    const std::optional<std::uint32_t> word = exe.read_word(address);
+    if (!word) return false;
+    append_hex_digits(text, address, 8);
+    append(text, "  ");
+    append_hex_digits(text, *word, 8);
+    append(text, "  ");
+    append_instruction_text(text, MipsDecoder::decode(*word, address), db);
+    return true;
 }
 
 std::vector<std::string> disassemble_range(const PS1Executable& exe, std::uint32_t from, std::uint32_t to,
                                            const AnalysisDb* db) {
     std::vector<std::string> lines;
+    // unresolved sites each keep a few lines: sizing the list once saves most of their allocations
+    const std::uint64_t loaded_end = std::uint64_t{exe.header.t_addr} + exe.code.size();
+    if (from >= exe.header.t_addr && from < to && from < loaded_end) {
+        lines.reserve(static_cast<std::size_t>((std::min<std::uint64_t>(to, loaded_end) - from + 3) / 4));
+    }
     for (std::uint64_t a = from; a < to; a += 4) {
-        const auto address = static_cast<std::uint32_t>(a);
-        const std::optional<std::uint32_t> word = exe.read_word(address);
-        if (!word) break;
-        lines.push_back(fmt::format(FMT_COMPILE("{:08X}  {:08X}  {}"), address, *word,
-                                    instruction_text(MipsDecoder::decode(*word, address), db)));
+        fmt::memory_buffer line;
+        if (!append_listing_line(line, exe, static_cast<std::uint32_t>(a), db)) break;
+        lines.push_back(fmt::to_string(line));
     }
     return lines;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 namespace Quillfer {
 struct PS1Executable;
 struct DecodedInstruction;
@@ -18,6 +20,11 @@ struct AnalysisDb;
 // With a database, j and jal targets that are function starts carry the function's name.
 std::vector<std::string> disassemble_range(const PS1Executable& exe, std::uint32_t from, std::uint32_t to,
                                            const AnalysisDb* db);
+
+// Appends the listing line of the word at address, without a line end: the writers format many
+// thousands of lines into one buffer. False, appending nothing, when the word is not wholly loaded.
+bool append_listing_line(fmt::memory_buffer& text, const PS1Executable& exe, std::uint32_t address,
+                         const AnalysisDb* db);
 
 // The assembler-style text of one decoded instruction (the third field of a listing line).
 std::string instruction_text(const DecodedInstruction& instruction, const AnalysisDb* db);

@@ -2,6 +2,8 @@
 // and become the one "symbols.toml parse failed" message.
 #include "analyze/db/symbols_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -11,7 +13,7 @@
 
 #include <toml.hpp>
 
-#include "analyze/db/utf8_text.h"
+#include "analyze/exe/utf8_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -63,6 +65,74 @@ bool nesting_within_limit(std::string_view text) {
     return true;
 }
 
+// toml11 appends [[func]] tables only to an array that [[func]] headers began: its first table's
+// source region starts with "[[" (an inline array of tables has a fixed size).
+// The keys an appended table may hold, each with the one kind of value read_entries takes for it.
+enum class ValueKind { integer, string, boolean };
+struct AppendedKey {
+    std::string_view name;
+    ValueKind kind;
+};
+constexpr AppendedKey kAppendedKeys[] = {{"pc", ValueKind::integer},
+                                         {"name", ValueKind::string},
+                                         {"emit", ValueKind::boolean},
+                                         {"status", ValueKind::string},
+                                         {"note", ValueKind::string}};
+
+// Bytes TOML allows unescaped in a basic string (a comment also allows the quote and the backslash).
+bool plain_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte != 0x7F);
+}
+
+// A value toml11 reads as the kind: hexadecimal digits after 0x (at most eight, so it fits), true or
+// false, or a basic string without escapes.
+bool plain_value(std::string_view value, ValueKind kind) {
+    switch (kind) {
+    case ValueKind::integer:
+        return value.size() > 2 && value.size() <= 10 && value.starts_with("0x") &&
+               std::all_of(value.begin() + 2, value.end(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    case ValueKind::boolean: return value == "true" || value == "false";
+    case ValueKind::string:
+        return value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+               std::all_of(value.begin() + 1, value.end() - 1,
+                           [](char c) { return plain_byte(c) && c != '"' && c != '\\'; });
+    }
+    return false;
+}
+
+// One appended line: blank, a comment, a [[func]] header, or a known key of the current table, given
+// once with a plain value. keys holds the current table's keys; in_table tells whether there is one.
+bool plain_line(std::string_view line, bool& in_table, std::vector<std::string_view>& keys) {
+    if (line.empty()) return true;
+    if (line.front() == '#') return std::all_of(line.begin(), line.end(), plain_byte);
+    if (line == "[[func]]") {
+        in_table = true;
+        keys.clear();
+        return true;
+    }
+    const std::size_t equals = line.find(" = ");
+    // a key before the first header would land in the last table of the existing text
+    if (!in_table || equals == std::string_view::npos) return false;
+    const std::string_view key = line.substr(0, equals);
+    const auto known = std::find_if(std::begin(kAppendedKeys), std::end(kAppendedKeys),
+                                    [&](const AppendedKey& k) { return k.name == key; });
+    const bool repeated = std::find(keys.begin(), keys.end(), key) != keys.end();
+    if (known == std::end(kAppendedKeys) || repeated) return false;
+    keys.push_back(key);
+    return plain_value(line.substr(equals + 3), known->kind);
+}
+
+bool func_appendable(const toml::value& document) {
+    if (!document.is_table()) return false;
+    if (!document.contains("func")) return true;
+    const toml::value& func = document.at("func");
+    if (!func.is_array() || func.as_array().empty() || !func.as_array().front().is_table()) return false;
+    const toml::detail::region_base* region = toml::detail::get_region(func.as_array().front());
+    return region != nullptr && region->str().starts_with("[[");
+}
+
 void read_entries(const toml::value& document, std::vector<SymbolEntry>& entries) {
     if (!document.is_table() || !document.contains("func")) return;
     const toml::value& funcs = document.at("func");
@@ -81,10 +151,8 @@ void read_entries(const toml::value& document, std::vector<SymbolEntry>& entries
     }
 }
 
-}  // namespace
-
-bool read_symbols_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
-                       std::string& error) {
+bool read_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
+               std::string& error, bool* appendable) {
     entries.clear();
     // toml11 reads past the end of its buffer on some malformed sequences inside strings, so the text
     // is checked to be UTF-8 (which TOML text must be) before it is parsed.
@@ -99,16 +167,48 @@ bool read_symbols_text(std::string_view text, const std::string& name, std::vect
     }
     try {
         std::istringstream stream{std::string(text)};
-        read_entries(toml::parse(stream, name), entries);
+        const toml::value document = toml::parse(stream, name);
+        read_entries(document, entries);
+        if (appendable != nullptr) *appendable = func_appendable(document);
     } catch (const std::exception& e) {
-        error = kParseFailed + std::string(e.what());
+        // toml11 quotes the offending lines, which may hold control characters
+        error = kParseFailed + escaped_text(e.what(), true);
         return false;
     }
     return true;
 }
 
-bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error) {
+}  // namespace
+
+bool read_symbols_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
+                       std::string& error) {
+    return read_text(text, name, entries, error, nullptr);
+}
+
+bool appended_reads_back(const SymbolsSource& source, std::string_view grown) {
+    if (!source.func_appendable || !grown.starts_with(source.text)) return false;
+    std::string_view added = grown.substr(source.text.size());
+    // a last line without its line end is ended by the first appended byte
+    if (!source.text.empty() && source.text.back() != '\n') {
+        if (!added.starts_with('\n')) return false;
+        added.remove_prefix(1);
+    }
+    if (!added.ends_with('\n') || first_invalid_utf8(added) != std::string_view::npos) return false;
+    if (!nesting_within_limit(grown)) return false;
+    bool in_table = false;
+    std::vector<std::string_view> keys;
+    while (!added.empty()) {
+        const std::size_t end = added.find('\n');
+        if (!plain_line(added.substr(0, end), in_table, keys)) return false;
+        added.remove_prefix(end + 1);
+    }
+    return true;
+}
+
+bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error,
+                  SymbolsSource* source) {
     entries.clear();
+    if (source != nullptr) *source = {"", true};
     if (file.empty()) return true;
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(file, ec);
@@ -130,7 +230,10 @@ bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& e
         error = kParseFailed + std::string(e.what());
         return false;
     }
-    return read_symbols_text(text, name, entries, error);
+    bool appendable = false;
+    if (!read_text(text, name, entries, error, &appendable)) return false;
+    if (source != nullptr) *source = {std::move(text), appendable};
+    return true;
 }
 
 }  // namespace Quillfer::Analysis

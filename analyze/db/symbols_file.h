@@ -10,14 +10,28 @@
 
 namespace Quillfer::Analysis {
 
+// What a reading saw besides the entries, so that text appended to the file can be checked without
+// reading the whole file again.
+struct SymbolsSource {
+    std::string text;              // the bytes read; empty when there is no file
+    bool func_appendable = false;  // func is absent, or an array of [[func]] tables that more may follow
+};
+
 // Reads the [[func]] entries of a symbols file in file order; entries without a pc or a name are
 // skipped. An empty path or a missing file is success with no entries. False, with
 // "symbols.toml parse failed: <reason>" in error, when the file is no regular file or does not parse.
-// entries is cleared first in every case.
-bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error);
+// entries is cleared first in every case; source, when given, is filled on success.
+bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error,
+                  SymbolsSource* source = nullptr);
 
 // The same reading of symbols text already in memory; name stands for the file in messages.
 bool read_symbols_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
                        std::string& error);
+
+// Whether grown, the source text followed by appended lines, surely reads back as a symbols file,
+// judged from the appended lines alone. They must be blank lines, comments, [[func]] headers and
+// pc, name, status, note and emit keys of their types with plain values. False means not known: the
+// caller then reads the whole grown text.
+bool appended_reads_back(const SymbolsSource& source, std::string_view grown);
 
 }  // namespace Quillfer::Analysis

@@ -51,7 +51,7 @@ enum CopRs : std::uint8_t { kMfc = 0, kCfc = 2, kMtc = 4, kCtc = 6, kBc = 8, kCo
 
 // General registers by number.
 enum Reg : std::uint8_t {
-    kRegZero = 0, kRegV0 = 2, kRegV1 = 3, kRegA0 = 4, kRegT1 = 9, kRegT9 = 25,
+    kRegZero = 0, kRegV0 = 2, kRegV1 = 3, kRegA0 = 4, kRegA1 = 5, kRegT1 = 9, kRegT9 = 25,
     kRegGp = 28, kRegSp = 29, kRegFp = 30, kRegRa = 31,
 };
 

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "analyze/exe/utf8_text.h"
+
 namespace Quillfer {
 namespace {
 
@@ -69,10 +71,11 @@ bool in_kseg0(std::uint32_t address) {
 }
 
 bool check_magic(const PS1ExeHeader& header, std::string& err) {
-    // the magic has no terminating NUL, so it is always formatted with its length
+    // the magic has no terminating NUL, so it is always formatted with its length; any file's first
+    // bytes land here (an ELF header starts 7F 'E' 'L' 'F' 01), so they are escaped for the terminal
     const std::string_view magic(header.magic, sizeof header.magic);
     if (magic == kExeMagic) return true;
-    return fail(err, "Invalid magic identifier. Expected 'PS-X EXE', got '{}'", magic);
+    return fail(err, "Invalid magic identifier. Expected 'PS-X EXE', got '{}'", escaped_text(magic));
 }
 
 // Every header check after the magic; an entry point outside the loaded range passes with a warning.

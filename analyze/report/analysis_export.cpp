@@ -40,23 +40,37 @@ const char* boolean(bool value) {
 }
 
 // A list of records: the member line, one line per record (comma after all but the last), the closer.
+// format_line appends a record to a buffer, which goes to the stream in large pieces: the lists of a
+// large image run to tens of thousands of lines.
 template <typename Record, typename Format>
 void write_list(std::ostream& out, const char* key, const std::vector<Record>& records, Format format_line) {
-    out << "  \"" << key << "\": [\n";
+    constexpr std::size_t kFlushSize = 1 << 16;
+    fmt::memory_buffer text;
+    const auto append = [&text](std::string_view piece) {
+        text.append(piece.data(), piece.data() + piece.size());
+    };
+    fmt::format_to(fmt::appender(text), "  \"{}\": [\n", key);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        out << "    " << format_line(records[i]) << (i + 1 < records.size() ? ",\n" : "\n");
+        append("    ");
+        format_line(fmt::appender(text), records[i]);
+        append(i + 1 < records.size() ? ",\n" : "\n");
+        if (text.size() >= kFlushSize) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
     }
-    out << "  ]\n}\n";
+    append("  ]\n}\n");
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string function_line(const FunctionRecord& f) {
+void function_line(fmt::appender o, const FunctionRecord& f) {
     const std::string sig = fmt::format(FMT_COMPILE(
         "{{\"args\": {}, \"arg_mask\": {}, \"returns\": {}, \"leaf\": {}, \"gte\": {}, \"syscall\": {}, "
         "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}"),
         f.args, static_cast<unsigned>(f.arg_mask), boolean(f.returns_v0 || f.returns_v1), boolean(f.leaf),
         boolean(f.gte), boolean(f.syscall), boolean(f.mmio), f.stack_frame, q(saved_regs_str(f.saved)),
         boolean(f.confident), q(f.prototype));
-    return fmt::format(FMT_COMPILE(
+    fmt::format_to(o, FMT_COMPILE(
         "{{\"addr\": {}, \"end\": {}, \"size\": {}, \"instructions\": {}, \"name\": {}, \"user_named\": {}, "
         "\"status\": {}, \"note\": {}, \"confidence\": {}, \"confidence_reason\": {}, \"reachable\": {}, "
         "\"address_taken\": {}, \"partial\": {}, \"is_data\": {}, \"has_prologue\": {}, \"has_epilogue\": {}, "
@@ -96,32 +110,34 @@ void write_analysis(std::ostream& out, const AnalysisDb& db) {
 
 void write_edges(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer call edges v1\",\n";
-    write_list(out, "edges", db.edges, [](const CallEdge& e) {
-        return fmt::format(FMT_COMPILE("{{\"from\": {}, \"pc\": {}, \"to\": {}, \"kind\": \"{}\"}}"), e.from,
-                           e.pc, e.to, edge_kind_name(e.kind));
+    write_list(out, "edges", db.edges, [](fmt::appender o, const CallEdge& e) {
+        fmt::format_to(o, FMT_COMPILE("{{\"from\": {}, \"pc\": {}, \"to\": {}, \"kind\": \"{}\"}}"), e.from,
+                       e.pc, e.to, edge_kind_name(e.kind));
     });
 }
 
 void write_indirect(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer indirect sites v1\",\n";
-    write_list(out, "sites", db.indirect_sites, [](const IndirectSite& s) {
+    write_list(out, "sites", db.indirect_sites, [](fmt::appender o, const IndirectSite& s) {
         std::vector<std::string> context;
         context.reserve(s.context.size());
         for (const std::string& line : s.context) context.push_back(q(line));
-        return fmt::format(FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"reg\": {}, \"kind\": {}, "
-                                       "\"classification\": {}, \"table_base\": {}, \"table_count\": {}, "
-                                       "\"targets\": [{}], \"context\": [{}]}}"),
-                           s.func, s.pc, static_cast<unsigned>(s.reg), q(s.kind), q(s.classification),
-                           s.table_base, s.table_count, fmt::join(s.targets, ","), fmt::join(context, ", "));
+        fmt::format_to(o,
+                       FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"reg\": {}, \"kind\": {}, "
+                                   "\"classification\": {}, \"table_base\": {}, \"table_count\": {}, "
+                                   "\"targets\": [{}], \"context\": [{}]}}"),
+                       s.func, s.pc, static_cast<unsigned>(s.reg), q(s.kind), q(s.classification),
+                       s.table_base, s.table_count, fmt::join(s.targets, ","), fmt::join(context, ", "));
     });
 }
 
 void write_refs_document(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer data refs v1\",\n";
-    write_list(out, "refs", db.refs, [](const DataRef& r) {
-        return fmt::format(FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"target\": {}, \"write\": {}, "
-                                       "\"width\": {}, \"kind\": \"{}\"}}"),
-                           r.func, r.pc, r.target, boolean(r.write), static_cast<unsigned>(r.width), r.kind);
+    write_list(out, "refs", db.refs, [](fmt::appender o, const DataRef& r) {
+        fmt::format_to(o,
+                       FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"target\": {}, \"write\": {}, "
+                                   "\"width\": {}, \"kind\": \"{}\"}}"),
+                       r.func, r.pc, r.target, boolean(r.write), static_cast<unsigned>(r.width), r.kind);
     });
 }
 

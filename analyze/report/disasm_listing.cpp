@@ -1,11 +1,11 @@
-// Disassembly listing over the listing lines of disassemble_range, whose first eight characters are
-// the instruction's address: that is where the block labels are placed.
+// Disassembly listing: the listing lines of each function, with a label before each block but the first.
 #include "analyze/report/disasm_listing.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <ostream>
-#include <set>
+#include <string_view>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
@@ -16,23 +16,35 @@ namespace Quillfer::Analysis {
 
 namespace {
 
-void write_section(std::ostream& o, const AnalysisDb& db, const PS1Executable& executable,
-                   const FunctionRecord& f) {
-    o << "\n/* ------------------------------------------------------------ */\n";
-    o << fmt::format("/* {}  [0x{:08X}..0x{:08X})  {} bytes */\n", f.name, f.addr, f.end, f.size);
-    o << fmt::format("/* {}  confidence={} ({}) */\n", f.prototype, confidence_name(f.confidence),
-                     f.confidence_reason);
-    o << fmt::format("/* callers={} callees={} frame={} saved={} */\n", f.in_degree, f.out_degree,
-                     f.stack_frame, saved_regs_str(f.saved));
-    if (!f.confident) o << "/* NOTE: signature scan is approximate here (loop or partial decode) */\n";
-
-    const std::set<std::uint32_t> block_starts(f.blocks.begin(), f.blocks.end());
-    for (const std::string& line : disassemble_range(executable, f.addr, f.end, &db)) {
-        const std::string address_text = line.substr(0, 8);
-        const auto address = static_cast<std::uint32_t>(std::strtoul(address_text.c_str(), nullptr, 16));
-        if (address != f.addr && block_starts.contains(address)) o << fmt::format("\n.L_{:08X}:\n", address);
-        o << "    " << line << '\n';
+// One function's header and lines, formatted into one buffer and written at once. blocks is sorted (it
+// is made from an ordered set), so a label is found by binary search.
+void write_section(std::ostream& o, fmt::memory_buffer& text, const AnalysisDb& db,
+                   const PS1Executable& executable, const FunctionRecord& f) {
+    text.clear();
+    const fmt::appender out(text);
+    fmt::format_to(out, "\n/* ------------------------------------------------------------ */\n");
+    fmt::format_to(out, "/* {}  [0x{:08X}..0x{:08X})  {} bytes */\n", f.name, f.addr, f.end, f.size);
+    fmt::format_to(out, "/* {}  confidence={} ({}) */\n", f.prototype, confidence_name(f.confidence),
+                   f.confidence_reason);
+    fmt::format_to(out, "/* callers={} callees={} frame={} saved={} */\n", f.in_degree, f.out_degree,
+                   f.stack_frame, saved_regs_str(f.saved));
+    if (!f.confident) {
+        fmt::format_to(out, "/* NOTE: signature scan is approximate here (loop or partial decode) */\n");
     }
+
+    for (std::uint64_t a = f.addr; a < f.end; a += 4) {
+        const auto address = static_cast<std::uint32_t>(a);
+        const std::size_t line_start = text.size();
+        const bool label = address != f.addr && std::binary_search(f.blocks.begin(), f.blocks.end(), address);
+        if (label) fmt::format_to(out, FMT_COMPILE("\n.L_{:08X}:\n"), address);
+        text.append(std::string_view("    "));
+        if (!append_listing_line(text, executable, address, &db)) {
+            text.resize(line_start);
+            break;
+        }
+        text.push_back('\n');
+    }
+    o.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -41,6 +53,7 @@ bool write_disasm(const AnalysisDb& db, const PS1Executable& executable, std::ui
                   const std::filesystem::path& path, std::string& message) {
     OutFile out;
     if (!open_out(path, out, message)) return false;
+    fmt::memory_buffer text;
     if (at != 0) {
         const FunctionRecord* f = db.find(at);
         if (f == nullptr) f = db.containing(at);
@@ -50,10 +63,10 @@ bool write_disasm(const AnalysisDb& db, const PS1Executable& executable, std::ui
             message = fmt::format("no function at or containing 0x{:08X}", at);
             return false;
         }
-        write_section(out.stream(), db, executable, *f);
+        write_section(out.stream(), text, db, executable, *f);
     } else {
         for (const FunctionRecord& f : db.functions) {
-            if (!f.is_data) write_section(out.stream(), db, executable, f);
+            if (!f.is_data) write_section(out.stream(), text, db, executable, f);
         }
     }
     return close_out(out, message);

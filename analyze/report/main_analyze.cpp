@@ -55,12 +55,13 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
     return !ec_a && !ec_b && full_a == full_b;
 }
 
-int run(RunSettings& s) {
-    std::string message;
+// Loads the image, prints the opening line and builds the database. False with the message when the
+// image does not load or the analysis fails.
+bool analyse(RunSettings& s, std::optional<Quillfer::PS1Executable>& exe, AnalysisDb& db,
+             std::string& message) {
     if (s.no_refs) s.options.collect_refs = false;
-
-    std::optional<Quillfer::PS1Executable> exe = Quillfer::PS1ExeParser::parse_file(s.input, message);
-    if (!exe) return fail(message);
+    exe = Quillfer::PS1ExeParser::parse_file(s.input, message);
+    if (!exe) return false;
     // A warning left beside a successful parse (entry point outside the text) is not an error.
     message.clear();
 
@@ -75,70 +76,93 @@ int run(RunSettings& s) {
         if (!seeds.empty()) line += fmt::format(" with {} seed(s)", seeds.size());
         write_text(stdout, line + "\n");
     }
+    StdoutMute mute(s.quiet);
+    db = Quillfer::Analysis::build_analysis_db(*exe, image_name, s.options, message);
+    return message.empty();
+}
 
-    AnalysisDb db;
-    {
-        StdoutMute mute(s.quiet);
-        db = Quillfer::Analysis::build_analysis_db(*exe, image_name, s.options, message);
-    }
-    if (!message.empty()) return fail(message);
-
-    if (!s.quiet) Quillfer::Analysis::print_report(db, s.top);
-    if (stdout_failed()) return fail(kStdoutFailure);
-
+// The JSON documents, the symbols merge, the symbol list and the Ghidra script, in that order.
+bool write_database_outputs(const RunSettings& s, const AnalysisDb& db, std::string& message) {
     if (!s.out_dir.empty()) {
-        if (!Quillfer::Analysis::write_json_bundle(db, s.out_dir, !s.no_refs, message)) return fail(message);
+        if (!Quillfer::Analysis::write_json_bundle(db, s.out_dir, !s.no_refs, message)) return false;
         write_text(stdout, "  wrote " + s.out_dir + "/analysis.json, edges.json, indirect.json" +
                                (s.no_refs ? "" : ", refs.json") + "\n");
     }
     if (s.emit_symbols) {
-        if (s.options.symbols.empty()) return fail("--emit-symbols requires --symbols <path>");
+        if (s.options.symbols.empty()) {
+            message = "--emit-symbols requires --symbols <path>";
+            return false;
+        }
         if (!Quillfer::Analysis::write_symbols_toml(db, s.options.symbols, s.min_confidence, true, message)) {
-            return fail(message);
+            return false;
         }
     }
     if (!s.symbol_addrs_path.empty()) {
-        if (!Quillfer::Analysis::write_symbol_addrs(db, s.symbol_addrs_path, message)) return fail(message);
+        if (!Quillfer::Analysis::write_symbol_addrs(db, s.symbol_addrs_path, message)) return false;
         write_text(stdout, "  wrote " + s.symbol_addrs_path + "\n");
     }
     if (!s.ghidra_path.empty()) {
-        if (!Quillfer::Analysis::write_ghidra_script(db, s.ghidra_path, message)) return fail(message);
+        if (!Quillfer::Analysis::write_ghidra_script(db, s.ghidra_path, message)) return false;
         write_text(stdout, "  wrote " + s.ghidra_path + "\n");
     }
+    return true;
+}
+
+// The function table and the disassembly listing.
+bool write_tables(const RunSettings& s, const Quillfer::PS1Executable& exe, const AnalysisDb& db,
+                  std::string& message) {
+    if (!s.tsv_path.empty()) {
+        if (!Quillfer::Analysis::write_tsv(db, s.tsv_path, message)) return false;
+        write_text(stdout, "  wrote " + s.tsv_path + "\n");
+    }
+    if (!s.disasm_path.empty()) {
+        if (!Quillfer::Analysis::write_disasm(db, exe, s.disasm_at, s.disasm_path, message)) return false;
+        write_text(stdout, "  wrote " + s.disasm_path + "\n");
+    }
+    return true;
+}
+
+// The widescreen scan: its report, then its JSON document (with --out) and its TOML block.
+bool write_widescreen(const RunSettings& s, const Quillfer::PS1Executable& exe, const AnalysisDb& db,
+                      std::string& message) {
+    Quillfer::Analysis::WsScanOptions ws_options;
+    ws_options.w_imms = s.ws_w_imms;
+    ws_options.h_imms = s.ws_h_imms;
+    const Quillfer::Analysis::WsScanResult ws = Quillfer::Analysis::scan_widescreen(exe, db, ws_options);
+    if (!s.quiet) Quillfer::Analysis::print_ws_report(ws, db, s.top);
+    if (!s.out_dir.empty()) {
+        const std::filesystem::path json = std::filesystem::path(s.out_dir) / "widescreen_sites.json";
+        if (!Quillfer::Analysis::write_ws_sites_json(ws, json, message)) return false;
+        write_text(stdout, "  wrote " + s.out_dir + "/widescreen_sites.json\n");
+    }
+    if (!s.ws_sites_path.empty()) {
+        if (!Quillfer::Analysis::write_ws_sites_toml(ws, s.ws_sites_path, s.ws_min_confidence, message)) {
+            return false;
+        }
+        write_text(stdout, "  wrote " + s.ws_sites_path + "\n");
+    }
+    return true;
+}
+
+int run(RunSettings& s) {
+    std::string message;
+    std::optional<Quillfer::PS1Executable> exe;
+    AnalysisDb db;
+    if (!analyse(s, exe, db, message)) return fail(message);
+
+    if (!s.quiet) Quillfer::Analysis::print_report(db, s.top);
+    if (stdout_failed()) return fail(kStdoutFailure);
+    if (!write_database_outputs(s, db, message)) return fail(message);
+
     // A --diff naming the table that --emit-tsv replaces compares against the earlier table.
     const bool diff_read_first =
         !s.tsv_path.empty() && !s.diff_path.empty() && same_file(s.tsv_path, s.diff_path);
     Quillfer::Analysis::PrevTable earlier;
     std::string earlier_failure;
     if (diff_read_first) Quillfer::Analysis::read_prev_table(s.diff_path, earlier, earlier_failure);
-    if (!s.tsv_path.empty()) {
-        if (!Quillfer::Analysis::write_tsv(db, s.tsv_path, message)) return fail(message);
-        write_text(stdout, "  wrote " + s.tsv_path + "\n");
-    }
-    if (!s.disasm_path.empty()) {
-        if (!Quillfer::Analysis::write_disasm(db, *exe, s.disasm_at, s.disasm_path, message)) {
-            return fail(message);
-        }
-        write_text(stdout, "  wrote " + s.disasm_path + "\n");
-    }
-    if (s.scan_widescreen) {
-        Quillfer::Analysis::WsScanOptions ws_options;
-        ws_options.w_imms = s.ws_w_imms;
-        ws_options.h_imms = s.ws_h_imms;
-        const Quillfer::Analysis::WsScanResult ws = Quillfer::Analysis::scan_widescreen(*exe, db, ws_options);
-        if (!s.quiet) Quillfer::Analysis::print_ws_report(ws, db, s.top);
-        if (!s.out_dir.empty()) {
-            const std::filesystem::path json = std::filesystem::path(s.out_dir) / "widescreen_sites.json";
-            if (!Quillfer::Analysis::write_ws_sites_json(ws, json, message)) return fail(message);
-            write_text(stdout, "  wrote " + s.out_dir + "/widescreen_sites.json\n");
-        }
-        if (!s.ws_sites_path.empty()) {
-            if (!Quillfer::Analysis::write_ws_sites_toml(ws, s.ws_sites_path, s.ws_min_confidence, message)) {
-                return fail(message);
-            }
-            write_text(stdout, "  wrote " + s.ws_sites_path + "\n");
-        }
-    }
+    if (!write_tables(s, *exe, db, message)) return fail(message);
+    if (s.scan_widescreen && !write_widescreen(s, *exe, db, message)) return fail(message);
+
     if (diff_read_first) {
         if (!earlier_failure.empty()) return fail(earlier_failure);
         write_text(stdout, Quillfer::Analysis::diff_text(db, s.diff_path, earlier));

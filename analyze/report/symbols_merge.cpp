@@ -55,7 +55,8 @@ std::filesystem::path replaced_file(const std::filesystem::path& path) {
 bool write_symbols_toml(const AnalysisDb& db, const std::filesystem::path& path, Confidence minimum,
                         bool collect, std::string& error) {
     std::vector<SymbolEntry> entries;
-    if (!load_symbols(path, entries, error)) return false;
+    SymbolsSource source;
+    if (!load_symbols(path, entries, error, &source)) return false;
     std::set<std::uint32_t> known;
     for (const SymbolEntry& e : entries) known.insert(e.pc);
 
@@ -100,9 +101,12 @@ bool write_symbols_toml(const AnalysisDb& db, const std::filesystem::path& path,
     text += appended;
 
     // Appending [[func]] can clash with what the file already holds (an inline func = [...] array), so
-    // the grown text must read back before it replaces the file.
-    std::vector<SymbolEntry> reread;
-    if (!read_symbols_text(text, path.string(), reread, error)) return false;
+    // the grown text must read back before it replaces the file. The existing text was read above, so
+    // only the added lines are checked; where they are not plainly safe the whole text is read again.
+    if (!appended_reads_back(source, text)) {
+        std::vector<SymbolEntry> reread;
+        if (!read_symbols_text(text, path.string(), reread, error)) return false;
+    }
 
     OutFile out;
     const std::filesystem::path target = replaced_file(path);

@@ -19,16 +19,12 @@
 
 namespace Quillfer::Analysis {
 
+using namespace Quillfer::mips;
+
 namespace {
 
-constexpr std::uint32_t kOpSpecial = 0;
-constexpr std::uint32_t kOpAddi = 8;
-constexpr std::uint32_t kOpAddiu = 9;
-constexpr std::uint32_t kOpSlti = 10;
-constexpr std::uint32_t kOpSltiu = 11;
-constexpr std::uint32_t kOpAndi = 12;
-constexpr std::uint32_t kFunctAddu = 0x21;
-constexpr std::uint32_t kRegA1 = 5;
+// arg_mask has bit i set when $a(i) is read before it is written.
+constexpr std::uint32_t kTakesA1Bit = 1u << (kRegA1 - kRegA0);
 
 // Compare immediates that can be a screen width or height at all.
 constexpr std::uint32_t kWidthLow = 256;
@@ -54,7 +50,7 @@ bool is_mode_height(std::uint32_t value) {
 }
 
 bool is_compare(std::uint32_t word) {
-    return opcode_of(word) == kOpSlti || opcode_of(word) == kOpSltiu;
+    return opcode_of(word) == kSlti || opcode_of(word) == kSltiu;
 }
 
 bool is_width_candidate(std::uint32_t imm) {
@@ -84,7 +80,7 @@ std::vector<FnWords> work_list(const PS1Executable& exe, const AnalysisDb& db) {
     std::vector<FnWords> items;
     for (const FunctionRecord& f : db.functions) {
         if (f.is_data || f.size == 0) continue;
-        FnWords item{f.addr, f.end, f.gte, (f.arg_mask & 2u) != 0, {}};
+        FnWords item{f.addr, f.end, f.gte, (f.arg_mask & kTakesA1Bit) != 0, {}};
         for (std::uint64_t a = f.addr; a < f.end; a += 4) {
             const std::optional<std::uint32_t> word = exe.read_word(static_cast<std::uint32_t>(a));
             if (!word) break;
@@ -278,14 +274,14 @@ void find_bias_sites(const FnWords& item, bool extent, const ImmSet& widths, Can
     if (n < 3) return;
     for (std::size_t i = 0; i + 3 <= n; ++i) {
         const std::uint32_t add = words[i];
-        if (opcode_of(add) != kOpAddi && opcode_of(add) != kOpAddiu) continue;
+        if (opcode_of(add) != kAddi && opcode_of(add) != kAddiu) continue;
         const std::int32_t bias = simm_of(add);
         const std::uint32_t r = rt_of(add);
         if (bias < 1 || bias > kMaxBias || r == 0) continue;
 
         std::size_t at = i + 1;
         bool shape = true;
-        for (int masks = 0; at < n && opcode_of(words[at]) == kOpAndi; ++masks, ++at) {
+        for (int masks = 0; at < n && opcode_of(words[at]) == kAndi; ++masks, ++at) {
             if (masks == 2 || rs_of(words[at]) != r || rt_of(words[at]) != r) {
                 shape = false;
                 break;
@@ -293,7 +289,7 @@ void find_bias_sites(const FnWords& item, bool extent, const ImmSet& widths, Can
         }
         if (!shape || at >= n) continue;
         const std::uint32_t compare = words[at];
-        if (opcode_of(compare) != kOpSltiu || rs_of(compare) != r) continue;
+        if (opcode_of(compare) != kSltiu || rs_of(compare) != r) continue;
         const std::uint32_t u = imm16_of(compare);
         const std::uint32_t w = u - 2 * static_cast<std::uint32_t>(bias);
         if (!widths.has(w)) continue;
@@ -312,7 +308,7 @@ void find_a1_site(const FnWords& item, bool extent, CandidateMaker& make) {
     const std::vector<std::uint32_t>& words = item.words;
     for (std::size_t j = 1; j < words.size(); ++j) {
         const std::uint32_t w = words[j];
-        if (opcode_of(w) != kOpSpecial || funct_of(w) != kFunctAddu) continue;
+        if (opcode_of(w) != kSpecial || funct_of(w) != kAddu) continue;
         if ((rs_of(w) != kRegA1 && rt_of(w) != kRegA1) || rd_of(w) == kRegA1) continue;
         std::size_t distance = 0;
         for (std::size_t d = 1; d <= 4 && d <= j; ++d) {
@@ -341,7 +337,7 @@ void find_a1_site(const FnWords& item, bool extent, CandidateMaker& make) {
 void find_screen_x_sites(const FnWords& item, const ImmSet& widths, CandidateMaker& make) {
     for (std::size_t i = 0; i < item.words.size(); ++i) {
         const std::uint32_t w = item.words[i];
-        if (opcode_of(w) != kOpSltiu || !widths.has(imm16_of(w))) continue;
+        if (opcode_of(w) != kSltiu || !widths.has(imm16_of(w))) continue;
         const std::uint32_t pc = item.address_of(i);
         if (make.is_taken(pc)) continue;
         if (item.gte) {

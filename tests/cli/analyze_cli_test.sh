@@ -91,6 +91,11 @@ head -c 2051 "$exe" >"$work/short.exe"
 run "$work/short.exe"; expect_rc 1 "short image"
 expect_err "error: File too small: 2051 bytes (minimum 2052 bytes)" "short image"
 
+# an ELF program given by mistake: its header bytes are escaped, not sent raw to the terminal
+{ cat "$fixtures/exe/calls.elf"; head -c 2048 /dev/zero; } >"$work/program.elf"
+run "$work/program.elf"; expect_rc 1 "ELF image"
+expect_err "error: Invalid magic identifier. Expected 'PS-X EXE', got '\\x7FELF\\x01\\x01\\x01\\x00'" "ELF image"
+
 # --- addresses that convert --------------------------------------------------------------------------
 for value in 80010000 010 0x80010000 0X8001002c -1 " 0x10"; do
     run "$exe" --quiet --at "$value"; expect_rc 0 "--at '$value'"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "analyze/db/analysis_db.h"
-#include "analyze/db/utf8_text.h"
+#include "analyze/exe/utf8_text.h"
 #include "analyze/report/comment_text.h"
 #include "analyze/report/function_table.h"
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Quillfer::Analysis::diff_text(db, "t.tsv", rows).empty()) std::abort();
 
     const std::string safe = Quillfer::Analysis::comment_text(bytes);
-    if (Quillfer::Analysis::first_invalid_utf8(safe) != std::string_view::npos) std::abort();
+    if (Quillfer::first_invalid_utf8(safe) != std::string_view::npos) std::abort();
     for (std::size_t i = 0; i < safe.size(); ++i) {
         const auto byte = static_cast<unsigned char>(safe[i]);
         // the text is valid UTF-8, so a 0xC2 lead byte has its continuation byte

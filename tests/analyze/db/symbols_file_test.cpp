@@ -234,5 +234,76 @@ TEST(LoadSymbols, DeepNestingFailsInsteadOfExhaustingTheStack) {
     EXPECT_EQ(entries[0].name, "kept");
 }
 
+TEST(LoadSymbols, ControlBytesQuotedInAParseErrorAreEscaped) {
+    Scratch scratch;
+    const std::filesystem::path path = scratch.write("esc.toml", "[[func]]\npc = 1\nname = \"a\x1B[2Jb\"\n");
+    std::vector<SymbolEntry> entries;
+    std::string error;
+    EXPECT_FALSE(load_symbols(path, entries, error));
+    EXPECT_TRUE(error.starts_with("symbols.toml parse failed: ")) << error;
+    EXPECT_NE(error.find("\\x1B[2J"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1B'), std::string::npos);
+}
+
+// The merge's quick check of appended text: where it says the grown text reads back, the whole read
+// must agree; the merge's own blocks after an ordinary file are judged safe.
+TEST(AppendedReadsBack, NeverSafeWhereTheWholeReadFails) {
+    const std::string block =
+        "\n[[func]]\npc = 0x80010000\nname = \"func_80010000\"\nemit = false\n"
+        "status = \"guessed\"\nnote = \"low \xE2\x80\x94 1 arg(s), 0 caller(s), leaf\"\n";
+    const std::string banner = "\n# --- appended by `quillfer-analyze --emit-symbols` (low or better) ---\n";
+    struct Case {
+        const char* name;
+        const char* existing;  // nullptr: no file
+        std::string added;
+        bool safe;
+    };
+    const Case kCases[] = {
+        {"new file", nullptr, "# image \xE2\x80\x94 map\n" + banner + block + block, true},
+        {"after [[func]] tables", "[[func]]\npc = 1\nname = \"a\"\n", banner + block, true},
+        {"last line without its end", "[[func]]\npc = 1\nname = \"a\"\n# end", "\n" + banner + block, true},
+        {"CRLF file", "t = 1\r\n[[func]]\r\npc = 1\r\nname = \"a\"\r\n", banner + block, true},
+        {"sub-table of the last func", "[[func]]\npc = 1\nname = \"a\"\n[func.more]\nx = 1\n", block, true},
+        {"inline array of tables", "func = [{pc = 1, name = \"a\"}]\n", block, false},
+        {"func is a table", "[func]\npc = 1\n", block, false},
+        {"func is a number", "func = 1\n", block, false},
+        {"func is dotted keys", "func.pc = 1\n", block, false},
+        {"appended text runs on the last line", "[[func]]\npc = 1\nname = \"a\"", "[[func]]\npc = 0x10\n", false},
+        {"key before any header", "[other]\n", "pc = 0x10\n" + block, false},
+        {"quote in a name", "", "[[func]]\npc = 0x10\nname = \"a\"b\"\n", false},
+        {"backslash in a name", "", "[[func]]\npc = 0x10\nname = \"a\\q\"\n", false},
+        {"escape byte in a note", "", "[[func]]\npc = 0x10\nnote = \"a\x1B\"\n", false},
+        {"invalid UTF-8 in a note", "", "[[func]]\npc = 0x10\nnote = \"a\xFF\"\n", false},
+        {"DEL in a comment", "", "# a\x7F\n", false},
+        {"same key twice", "", "[[func]]\npc = 0x10\npc = 0x20\n", false},
+        {"pc as a string", "", "[[func]]\npc = \"0x10\"\n", false},
+        {"emit as a number", "", "[[func]]\npc = 0x10\nemit = 1\n", false},
+        {"unknown key", "", "[[func]]\nsize = 0x10\n", false},
+        {"no final line end", "", "[[func]]\npc = 0x10", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        const std::filesystem::path path =
+            c.existing != nullptr ? scratch.write("s.toml", c.existing) : scratch.path() / "none.toml";
+        std::vector<SymbolEntry> entries;
+        std::string error;
+        SymbolsSource source;
+        ASSERT_TRUE(load_symbols(path, entries, error, &source)) << error;
+        const std::string grown = source.text + c.added;
+        const bool safe = appended_reads_back(source, grown);
+        EXPECT_EQ(safe, c.safe);
+        if (safe) {
+            EXPECT_TRUE(read_symbols_text(grown, "grown", entries, error)) << error;
+        }
+    }
+}
+
+TEST(AppendedReadsBack, TextThatIsNotTheSourceIsNotJudged) {
+    SymbolsSource source{"[[func]]\npc = 1\nname = \"a\"\n", true};
+    EXPECT_FALSE(appended_reads_back(source, "[[func]]\npc = 2\nname = \"a\"\n[[func]]\npc = 0x10\n"));
+    EXPECT_TRUE(appended_reads_back(source, source.text + "[[func]]\npc = 0x10\n"));
+}
+
 }  // namespace
 }  // namespace Quillfer::Analysis

@@ -191,9 +191,12 @@ TEST(Ps1ExeParserBuffer, HeaderMutationsGiveExactMessages) {
     const Case kCases[] = {
         {"wrong magic", [](auto& b) { put_text(b, 0, "PS-X EXF"); },
          "Invalid magic identifier. Expected 'PS-X EXE', got 'PS-X EXF'"},
-        // the magic is formatted with its length: NUL bytes neither end it nor let it run on
+        // the magic is formatted with its length: NUL bytes neither end it nor let it run on, and
+        // control bytes reach the terminal escaped
         {"zero magic", [](auto& b) { std::memset(b.data(), 0, 8); },
-         "Invalid magic identifier. Expected 'PS-X EXE', got '" + std::string(8, '\0') + "'"},
+         "Invalid magic identifier. Expected 'PS-X EXE', got '\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00'"},
+        {"ELF header", [](auto& b) { std::memcpy(b.data(), "\x7F" "ELF\x01\x01\x01\x00", 8); },
+         "Invalid magic identifier. Expected 'PS-X EXE', got '\\x7FELF\\x01\\x01\\x01\\x00'"},
         {"magic checked first", [](auto& b) { b[0] = 'X'; put_le32(b, 0x18, 0); },
          "Invalid magic identifier. Expected 'PS-X EXE', got 'XS-X EXE'"},
         {"load address 0", set(0x18, 0), "Invalid load address 0x00000000. Must be in KSEG0 (0x80000000-0x9FFFFFFF)"},

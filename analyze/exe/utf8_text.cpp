@@ -1,9 +1,11 @@
 // UTF-8 validity checks (RFC 3629).
-#include "analyze/db/utf8_text.h"
+#include "analyze/exe/utf8_text.h"
 
 #include <cstdint>
 
-namespace Quillfer::Analysis {
+#include <fmt/format.h>
+
+namespace Quillfer {
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
     if (at >= text.size()) return 0;
@@ -46,4 +48,29 @@ std::size_t first_invalid_utf8(std::string_view text) {
     return std::string_view::npos;
 }
 
-}  // namespace Quillfer::Analysis
+bool is_control_sequence(std::string_view text, std::size_t at, std::size_t length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (length == 1) return lead < 0x20 || lead == 0x7F;
+    return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+}
+
+std::string escaped_text(std::string_view text, bool keep_line_feeds) {
+    std::string safe;
+    safe.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = utf8_sequence_length(text, i);
+        const bool line_feed = keep_line_feeds && text[i] == '\n';
+        if (length != 0 && (line_feed || !is_control_sequence(text, i, length))) {
+            safe.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        for (const std::size_t end = i + (length == 0 ? 1 : length); i < end; ++i) {
+            safe += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i]));
+        }
+    }
+    return safe;
+}
+
+}  // namespace Quillfer
