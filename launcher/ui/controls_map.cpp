@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include "launcher/settings/key_maps.h"
 #include "launcher/ui/model/bindings.h"
 #include "launcher/ui/model/controls_layout.h"
+#include "launcher/ui/model/text_fit.h"
 #include "launcher/ui/theme.h"
 
 namespace {
@@ -35,6 +37,13 @@ struct MapContext {
     bool window_hovered;
     ControlsMapHit hit;
 };
+
+// Text widths in `font` drawn at `size` pixels.
+MeasureText measure_with(ImFont* font, float size) {
+    return [font, size](std::string_view text) {
+        return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
+    };
+}
 
 bool contains(const std::vector<int>& rows, int row) {
     return row >= 0 && std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -63,17 +72,24 @@ void draw_key(MapContext& m, const Box& box, const KeyCap& key) {
         m.dl->AddRect(min, max, rows.size() > 1 ? ImGui::GetColorU32(theme::kWarn) : m.palette.accent,
                       rounding, 0, 1.5f * m.ui);
 
+    // a narrow window makes narrow keys: their texts end with an ellipsis, the tooltip tells them whole
     const char* label = T(key.label);
-    m.dl->AddText(ImGui::GetFont(), 0.78f * m.fs, ImVec2(min.x + 5 * m.ui, min.y + 3 * m.ui),
-                  ImGui::GetColorU32(bound ? theme::kTextTitle : theme::kTextMeta), label);
+    const float label_size = 0.78f * m.fs;
+    const std::string shown_label =
+        ellipsize(label, max.x - min.x - 6 * m.ui, measure_with(ImGui::GetFont(), label_size));
+    m.dl->AddText(ImGui::GetFont(), label_size, ImVec2(min.x + 5 * m.ui, min.y + 3 * m.ui),
+                  ImGui::GetColorU32(bound ? theme::kTextTitle : theme::kTextMeta), shown_label.c_str());
     if (bound) {
         const bool several = rows.size() > 1;
         const char* text = several ? T("2 usos") : T(kPadButtons[rows.front()].short_action);
         const float size = 0.72f * m.fs;
-        const float width = m.font->CalcTextSizeA(size, FLT_MAX, 0, text).x;
+        const MeasureText measure = measure_with(m.font, size);
+        const std::string caption = ellipsize(text, max.x - min.x - 4 * m.ui, measure);
+        const float width = measure(caption);
         m.dl->PushClipRect(min, max, true);
         m.dl->AddText(m.font, size, ImVec2((min.x + max.x - width) / 2, max.y - size - 5 * m.ui),
-                      several ? ImGui::GetColorU32(theme::kWarn) : IM_COL32(255, 255, 255, 235), text);
+                      several ? ImGui::GetColorU32(theme::kWarn) : IM_COL32(255, 255, 255, 235),
+                      caption.c_str());
         m.dl->PopClipRect();
     }
 

@@ -73,10 +73,12 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
 
         ImGui::TableNextColumn();
         ImGui::AlignTextToFramePadding();
+        // the stretching column is narrow in a small window
+        const std::string action = fit_width(T(button.action), ImGui::GetContentRegionAvail().x);
         if (button.short_action[0] != '\0')
-            ImGui::TextUnformatted(T(button.action));
+            ImGui::TextUnformatted(action.c_str());
         else
-            ImGui::TextDisabled("%s", T(button.action));
+            ImGui::TextDisabled("%s", action.c_str());
 
         ImGui::TableNextColumn();
         ImGui::AlignTextToFramePadding();

@@ -7,11 +7,11 @@
 //   share toggle   "Igual en los 3 juegos" at the top of a section
 #include "launcher/ui/game_page.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>  // SetNextWindowScroll
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/game_refresh.h"
@@ -22,6 +22,7 @@
 #include "launcher/ui/frame.h"
 #include "launcher/ui/image.h"
 #include "launcher/ui/model/page_model.h"
+#include "launcher/ui/model/text_fit.h"
 #include "launcher/ui/page_sections.h"
 #include "launcher/ui/play.h"
 #include "launcher/ui/saves.h"
@@ -113,21 +114,20 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
         ImGui::SetCursorPosY(cover_height - 44 * s);
         ImGui::PushFont(theme::fonts().panel);
         ImGui::PushStyleColor(ImGuiCol_Text, pal.accent);
-        ImGui::TextUnformatted(game.title.c_str());
+        ImGui::TextUnformatted(fit_width(game.title, ImGui::GetContentRegionAvail().x).c_str());
         ImGui::PopStyleColor();
         ImGui::PopFont();
         ImGui::TextDisabled("%d · %s", game.year, game.region.c_str());
         ImGui::Dummy(ImVec2(0, 6 * s));
 
-        const float bottom = ImGui::GetWindowHeight() - 18 * s - 44 * s - 26 * s;
-        float row_height = (bottom - ImGui::GetCursorPosY() - 6 * s) / kSectionCount;
-        row_height = std::clamp(row_height, 26 * s, 40 * s);
+        const SidePanelLayout layout = side_panel_layout(ImGui::GetWindowHeight(), ImGui::GetCursorPosY(),
+                                                         kSectionCount, ImGui::GetStyle().ItemSpacing.y, s);
         ImGui::PushFont(theme::fonts().panel);
-        draw_section_rows(ui, pal, row_height);
+        draw_section_rows(ui, pal, layout.row_height);
         ImGui::PopFont();
 
-        if (ImGui::GetCursorPosY() <= bottom) {
-            ImGui::SetCursorPosY(bottom);
+        if (ImGui::GetCursorPosY() <= layout.bottom_line) {
+            ImGui::SetCursorPosY(layout.bottom_line);
             ImGui::TextDisabled("%s", T("LB / RB: cambiar sección"));
         }
         const bool playable = !game.exe.empty() && game.discs_ok();
@@ -146,6 +146,9 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
 
 void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
     const float s = g_ui();
+    // another section, or the page opened again, starts at the top
+    if (ui.content_section != ui.page_section) ImGui::SetNextWindowScroll(ImVec2(0, 0));
+    ui.content_section = ui.page_section;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kPanelBg);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(26 * s, 22 * s));
     const bool open =
@@ -174,6 +177,7 @@ void open_game_page(UiState& ui, int game, int section) {
     ui.page_cards = read_memory_cards(entry);
     reload_quick_saves(ui, entry);
     ui.page_section = opening_section(section);
+    ui.content_section = -1;
     ui.capture = {};
     ui.page_open = true;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -28,6 +29,7 @@
 #include "launcher/ui/play.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
+#include "launcher/ui/widgets.h"
 
 namespace {
 
@@ -41,11 +43,45 @@ void text_coloured(const ImVec4& colour, const std::string& text) {
     ImGui::PopStyleColor();
 }
 
-// "[OK]" or "[!]", a blank, then the label and the text.
-void status_line(const StatusLine& line) {
-    text_coloured(line.ok ? theme::kOk : theme::kWarn, line.ok ? "[OK]" : "[!]");
+// "[OK]" or "[!]", a blank, then the label and the text, cut to max_width.
+void status_line(const StatusLine& line, float max_width) {
+    const char* marker = line.ok ? "[OK]" : "[!]";
+    text_coloured(line.ok ? theme::kOk : theme::kWarn, marker);
     ImGui::SameLine(0, 0);
-    ImGui::TextUnformatted((" " + line.label + line.text).c_str());
+    ImGui::TextUnformatted(fit_width(" " + line.label + line.text, max_width - text_width(marker)).c_str());
+}
+
+// The status lines and the play-time line from `top` down to `bottom` (the buttons' top less a gap),
+// each cut to `width`: the play-time line takes two lines when it is too wide and there is room, the
+// spacing shrinks, and lines that would reach the buttons are left out.
+void draw_card_status(const GameEntry& game, float x, float top, float width, float bottom) {
+    std::vector<StatusLine> lines = {install_status(game)};
+    const int m = static_cast<int>(game.disc_status.size());
+    for (int k = 1; k <= m; ++k)
+        lines.push_back(disc_line(game.disc_status[static_cast<std::size_t>(k - 1)], k, m));
+    const PlayTimeParts parts = play_time_parts(game.last_played, game.play_seconds);
+    const std::string whole = play_time_text(game.last_played, game.play_seconds);
+    const bool too_wide = !parts.played.empty() && text_width(whole) > width;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const CardTextFit fit = fit_card_text(static_cast<int>(lines.size()), too_wide, bottom - top,
+                                          ImGui::GetTextLineHeight(), style.ItemSpacing.y, 4 * g_ui());
+    std::vector<std::string> play_lines = {whole};
+    if (fit.split_play_time) play_lines = {parts.last, parts.played};
+
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, fit.spacing));
+    ImGui::SetCursorPos(ImVec2(x, top));
+    int drawn = 0;
+    for (const StatusLine& line : lines) {
+        if (drawn++ == fit.lines) break;
+        ImGui::SetCursorPosX(x);
+        status_line(line, width);
+    }
+    for (const std::string& text : play_lines) {
+        if (drawn++ >= fit.lines) break;
+        ImGui::SetCursorPosX(x);
+        ImGui::TextDisabled("%s", fit_width(text, width).c_str());
+    }
+    ImGui::PopStyleVar();
 }
 
 void starts_install(UiState& ui, App& app, int game) {
@@ -151,25 +187,17 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
 
         if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ui.selected_game = i;
 
+        const float b = geo.width - 2 * 18 * s;
+        const float buttons_y = geo.height - 18 * s - 2 * 44 * s - 10 * s;
         ImGui::SetCursorPos(ImVec2(18 * s, c - 62 * s));
         ImGui::PushFont(theme::fonts().title);
-        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent), game.title);
+        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent), fit_width(game.title, b));
         ImGui::PopFont();
         ImGui::SetCursorPosX(18 * s);
-        text_coloured(theme::kTextMeta, meta_line(game));
+        text_coloured(theme::kTextMeta, fit_width(meta_line(game), b));
+        draw_card_status(game, 18 * s, c + 14 * s, b, buttons_y - 8 * s);
 
-        ImGui::SetCursorPos(ImVec2(18 * s, c + 14 * s));
-        status_line(install_status(game));
-        const int m = static_cast<int>(game.disc_status.size());
-        for (int k = 1; k <= m; ++k) {
-            ImGui::SetCursorPosX(18 * s);
-            status_line(disc_line(game.disc_status[static_cast<std::size_t>(k - 1)], k, m));
-        }
-        ImGui::SetCursorPosX(18 * s);
-        ImGui::TextDisabled("%s", play_time_text(game.last_played, game.play_seconds).c_str());
-
-        const float b = geo.width - 2 * 18 * s;
-        ImGui::SetCursorPos(ImVec2(18 * s, geo.height - 18 * s - 2 * 44 * s - 10 * s));
+        ImGui::SetCursorPos(ImVec2(18 * s, buttons_y));
         ImGui::BeginDisabled(!discs_ok);
         ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
@@ -212,12 +240,15 @@ void draw_bottom_bar(UiState& ui, Frame& frame) {
         frame.actions.emplace_back(kSaveStateAction);
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
+    const float room = ImGui::GetContentRegionAvail().x;
     if (!ui.play_message.empty())
-        text_coloured(theme::kTextMeta, ui.play_message);
+        text_coloured(theme::kTextMeta, fit_width(ui.play_message, room));
     else if (needs)
-        text_coloured(theme::kWarn, T("Elige la carpeta donde tienes tus discos para empezar."));
+        text_coloured(theme::kWarn,
+                      fit_width(T("Elige la carpeta donde tienes tus discos para empezar."), room));
     else
-        ImGui::TextDisabled("%s", T("Flechas o clic: elegir · Enter / A: jugar · Y: configurar"));
+        ImGui::TextDisabled(
+            "%s", fit_width(T("Flechas o clic: elegir · Enter / A: jugar · Y: configurar"), room).c_str());
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct UiState {
     // ---- game page
     bool page_open = false;
     int page_section = 0;
+    int content_section = -1;  // section the content pane showed last; -1 after opening
     Capture capture;
     GameSettings page_settings;
     std::vector<MemoryCard> page_cards;

@@ -5,6 +5,7 @@
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/ui/model/save_shared.h"
+#include "launcher/ui/model/text_fit.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
 
@@ -23,12 +24,14 @@ void begin_row(const char* label) {
     ImGui::SetNextItemWidth(kControlWidth * g_ui());
 }
 
-// The help line below the control, wrapped at the control's width plus a margin.
+// The help line below the control, wrapped at the control's width plus a margin, or sooner at the
+// edge of a narrow pane.
 void help_line(const char* help, float row_x) {
     if (help == nullptr || help[0] == '\0') return;
     const float column = row_x + kControlColumn * g_ui();
     ImGui::SetCursorPosX(column);
-    ImGui::PushTextWrapPos(column + (kControlWidth + kHelpExtra) * g_ui());
+    ImGui::PushTextWrapPos(
+        help_wrap_x(column, (kControlWidth + kHelpExtra) * g_ui(), ImGui::GetContentRegionMax().x));
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextUnformatted(help);
     ImGui::PopStyleColor();
@@ -90,7 +93,7 @@ bool set_slider_float(const char* label, const char* help, float* value, float m
 void section_heading(ImFont* font, const char* text, ImU32 colour) {
     if (font != nullptr) ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text);
+    ImGui::TextUnformatted(fit_width(text, ImGui::GetContentRegionAvail().x).c_str());
     ImGui::PopStyleColor();
     if (font != nullptr) ImGui::PopFont();
     const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -113,6 +116,14 @@ void disabled_text_wrapped(std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
+}
+
+float text_width(std::string_view text) {
+    return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+}
+
+std::string fit_width(std::string_view text, float max_width) {
+    return ellipsize(text, max_width, text_width);
 }
 
 void show_save_result(UiState& ui, bool ok, const std::string& error) {

@@ -30,6 +30,11 @@ void group_heading(const char* text);
 // Text in the style's disabled colour, wrapped at the window's edge.
 void disabled_text_wrapped(std::string_view text);
 
+// The width of a text in the current font.
+float text_width(std::string_view text);
+// The text in the current font cut to max_width, ending with an ellipsis when it was cut.
+std::string fit_width(std::string_view text, float max_width);
+
 // The toast after a settings write: the saved notice, or the error text.
 void show_save_result(UiState& ui, bool ok, const std::string& error);
 

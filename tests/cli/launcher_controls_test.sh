@@ -58,7 +58,7 @@ times() {  # the write times of every bindings file
 # bottom, the table's keyboard cell of "Girar a la derecha" (row "right") and of "Sin uso" R3.
 open_controls() {
     click 124 553
-    click 99 431
+    click 99 396
     point 700 500
     for _ in $(seq 1 20); do xdotool click 5; done
     sleep 0.5
@@ -116,7 +116,7 @@ stop
 # 5. English: the section drawn (screenshots only)
 start "$repo/bin/launcher" LANG=en_US.UTF-8
 click 124 553
-click 99 431
+click 99 396
 point 437 398
 shot controls-en-top
 stop

@@ -91,10 +91,10 @@ configure() {  # <card 0..3>
     click $((28 + $1 * 285 + 70)) 553
 }
 row() {  # <section 0..6>: its row in the side panel
-    click 100 $((281 + $1 * 50))
+    click 100 $((276 + $1 * 40))
 }
 
-# The side panel's row of each section: rows are 50 apart from y = 281; a section whose screen is not
+# The side panel's row of each section: rows are 40 apart from y = 276; a section whose screen is not
 # built has no row, so the rows after it move up. "Mouse" is told from "Controles" by its heading's width.
 heading_width() {  # <shot>
     convert "$work/$1.png" -crop 320x40+300+120 +repage -fuzz 25% -trim -format '%w' info:

@@ -7,6 +7,7 @@
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/ui/model/picture.h"
+#include "launcher/ui/model/text_fit.h"
 
 int first_selected_game(std::span<const GameEntry> games) {
     int best = 0;
@@ -59,20 +60,36 @@ std::string meta_line(const GameEntry& game) {
     return line;
 }
 
-std::string play_time_text(int64_t last_played, int64_t play_seconds) {
-    std::string first = last_played < 1 ? std::string(T("Nunca jugado"))
-                                        : date_text(last_played, T("Último: %d-%m-%Y %H:%M"));
-    std::string second;
+PlayTimeParts play_time_parts(int64_t last_played, int64_t play_seconds) {
+    PlayTimeParts parts;
+    parts.last = last_played < 1 ? std::string(T("Nunca jugado"))
+                                 : date_text(last_played, T("Último: %d-%m-%Y %H:%M"));
     if (play_seconds > 0 && play_seconds < 60) {
-        second = T("Jugado: menos de 1 min");
+        parts.played = T("Jugado: menos de 1 min");
     } else if (play_seconds >= 60) {
         const int64_t hours = play_seconds / 3600;
         const int64_t minutes = (play_seconds % 3600) / 60;
-        second = T("Jugado: ");
-        if (hours > 0) second += std::to_string(hours) + " h ";
-        second += std::to_string(minutes) + T(" min");
+        parts.played = T("Jugado: ");
+        if (hours > 0) parts.played += std::to_string(hours) + " h ";
+        parts.played += std::to_string(minutes) + T(" min");
     }
-    return second.empty() ? first : first + " · " + second;
+    return parts;
+}
+
+std::string play_time_text(int64_t last_played, int64_t play_seconds) {
+    const PlayTimeParts parts = play_time_parts(last_played, play_seconds);
+    return parts.played.empty() ? parts.last : parts.last + " · " + parts.played;
+}
+
+CardTextFit fit_card_text(int status_lines, bool play_time_too_wide, float room, float line_height,
+                          float spacing, float min_spacing) {
+    const int lines = status_lines + 1;
+    if (play_time_too_wide) {
+        const LinesFit split = fit_lines(lines + 1, line_height, room, spacing, min_spacing);
+        if (split.count == lines + 1) return {true, split.count, split.spacing};
+    }
+    const LinesFit whole = fit_lines(lines, line_height, room, spacing, min_spacing);
+    return {false, whole.count, whole.spacing};
 }
 
 CardGeometry card_geometry(float w, float h, int n, float ui) {

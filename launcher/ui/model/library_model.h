@@ -38,6 +38,13 @@ std::string meta_line(const GameEntry& game);
 // "Último: 05-03-2026 21:40 · Jugado: 1 h 2 min" (local time), or "Nunca jugado"; the played part only
 // when something was played.
 std::string play_time_text(int64_t last_played, int64_t play_seconds);
+// The same line's two parts, "Último: ..." or "Nunca jugado" and "Jugado: ..." (empty when nothing was
+// played), for a card too narrow for the whole line.
+struct PlayTimeParts {
+    std::string last;
+    std::string played;
+};
+PlayTimeParts play_time_parts(int64_t last_played, int64_t play_seconds);
 
 // The cards' layout in design pixels times the scale `ui`.
 struct CardGeometry {
@@ -48,6 +55,18 @@ struct CardGeometry {
 
 // n cards side by side, 18·ui apart, in the available w x h; the cover is 16:9 and at most 48 % high.
 CardGeometry card_geometry(float w, float h, int n, float ui);
+
+// How a card's text block (status_lines lines, then the play-time line) fits the room above its
+// buttons: the play-time line is split into its two parts, one under the other, when it is too wide and
+// the room holds the extra line; the spacing shrinks, and the last lines are left out when even the
+// least spacing does not make them fit, so that no text runs under a button.
+struct CardTextFit {
+    bool split_play_time = false;
+    int lines = 0;  // lines drawn, the play-time line counting as two when split
+    float spacing = 0;
+};
+CardTextFit fit_card_text(int status_lines, bool play_time_too_wide, float room, float line_height,
+                          float spacing, float min_spacing);
 
 // The grey of a cover's tint: bright when selected, a little when hovered, dim otherwise.
 int cover_grey(bool selected, bool hovered);

@@ -3,6 +3,7 @@
 #include "launcher/ui/game_page.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,67 @@ TEST(GamePage, ClickingASectionRowEndsACaptureWithoutAChange) {
     EXPECT_EQ(ui.capture.mode, 0);
     EXPECT_EQ(ui.capture.row, -1);
     EXPECT_TRUE(ui.page_open);
+}
+
+// The child window of the last frame whose name ends in "/<id>_<hash>".
+ImGuiWindow* child_window(const char* id) {
+    const std::string part = std::string("/") + id + "_";
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (std::string(window->Name).find(part) != std::string::npos) return window;
+    return nullptr;
+}
+
+TEST(GamePage, ThePlayButtonEndsInsideTheSidePanelAtTheSmallestWindow) {
+    for (const ImVec2 size : {ImVec2(960, 600), ImVec2(1180, 700)}) {
+        SCOPED_TRACE(size.y);
+        HeadlessGui gui;
+        gui.display(size.x, size.y);
+        UiState ui;
+        open_page(ui, 0);
+        gui.draw_frame(ui);
+        const ImGuiWindow* side = child_window("side");
+        ASSERT_NE(side, nullptr);
+        // the play button is the panel's last item: its bottom is the furthest any item reached
+        EXPECT_LE(side->DC.CursorMaxPos.y, side->InnerClipRect.Max.y);
+        EXPECT_GT(side->DC.CursorMaxPos.y, side->InnerClipRect.Max.y - 30);  // at the bottom, not higher
+    }
+}
+
+TEST(GamePage, TheContentPaneStartsAtItsTopAfterASectionChangeAndOnOpening) {
+    struct Case {
+        const char* name;
+        void (*change)(UiState& ui, FrameInput& input);
+        int section;
+    };
+    const Case kCases[] = {
+        {"a section row chosen", [](UiState& ui, FrameInput&) { ui.page_section = 5; }, 5},
+        {"pad RB", [](UiState&, FrameInput& input) { input.press(GamepadButton::kRightShoulder); }, 1},
+        {"the page opened again at the same section",
+         [](UiState& ui, FrameInput&) { open_game_page(ui, ui.selected_game, 0); }, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HeadlessGui gui;
+        gui.display(960, 600);
+        UiState ui;
+        open_page(ui, 0);
+        gui.mouse(700, 400, false);  // over the content pane
+        for (int frame = 0; frame < 4; ++frame) {
+            ImGui::GetIO().MouseWheel = -20;
+            gui.draw_frame(ui);
+        }
+        const ImGuiWindow* content = child_window("content");
+        ASSERT_NE(content, nullptr);
+        ASSERT_GT(content->Scroll.y, 100);
+        gui.draw_frame(ui);
+        EXPECT_GT(content->Scroll.y, 100);  // the section kept, the scroll kept
+
+        FrameInput input;
+        c.change(ui, input);
+        gui.draw_frame(ui, input);
+        EXPECT_EQ(ui.page_section, c.section);
+        EXPECT_EQ(content->Scroll.y, 0);  // already in the frame that shows the section
+    }
 }
 
 // Three built games under a scratch folder; the open one is the first.

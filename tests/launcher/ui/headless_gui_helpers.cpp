@@ -66,6 +66,10 @@ std::vector<Action> HeadlessGui::draw_screen(UiState& ui, void (*screen)(UiState
     return actions;
 }
 
+void HeadlessGui::display(float width, float height) {
+    ImGui::GetIO().DisplaySize = ImVec2(width, height);
+}
+
 void HeadlessGui::mouse(float x, float y, bool down) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = ImVec2(x, y);

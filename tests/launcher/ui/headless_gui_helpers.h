@@ -34,6 +34,9 @@ public:
                                     const FrameInput& input = {}, const Installer::State& install = {},
                                     bool nav_allowed = true);
 
+    // The display's size for the next frames, in pixels.
+    void display(float width, float height);
+
     // Mouse position and left button for the next frames, in display pixels.
     void mouse(float x, float y, bool down);
 

@@ -170,6 +170,11 @@ TEST(CardTexts, PlayTime) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(play_time_text(c.last_played, c.seconds), c.text);
     }
+    // the parts a narrow card shows one under the other
+    const PlayTimeParts parts = play_time_parts(1700000000, 3720);
+    EXPECT_EQ(parts.last, "Último: 14-11-2023 22:13");
+    EXPECT_EQ(parts.played, "Jugado: 1 h 2 min");
+    EXPECT_EQ(play_time_parts(1700000000, 0).played, "");
     unsetenv("TZ");
     tzset();
 }
@@ -197,6 +202,32 @@ TEST(CardGeometry, SplitsTheWidthAndCapsTheCover) {
     EXPECT_EQ(cover_grey(true, true), 255);
     EXPECT_EQ(cover_grey(false, true), 215);
     EXPECT_EQ(cover_grey(false, false), 150);
+}
+
+TEST(CardTextFit, SplitsThePlayTimeWhenThereIsRoomAndNeverReachesTheButtons) {
+    struct Case {
+        const char* name;
+        int status_lines;
+        bool too_wide;
+        float room;
+        CardTextFit expected;
+    };
+    // lines 17 high, spacing 10, at least 4
+    const Case kCases[] = {
+        {"fits the width", 2, false, 150, {false, 3, 10}},
+        {"too wide, room for the extra line", 2, true, 150, {true, 4, 10}},
+        {"too wide, one disc at the smallest window", 2, true, 92, {true, 4, 8}},
+        {"too wide, two discs at the smallest window: one line, tighter", 3, true, 92, {false, 4, 8}},
+        {"no room for the last line", 3, false, 60, {false, 3, 4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CardTextFit fit = fit_card_text(c.status_lines, c.too_wide, c.room, 17, 10, 4);
+        EXPECT_EQ(fit.split_play_time, c.expected.split_play_time);
+        EXPECT_EQ(fit.lines, c.expected.lines);
+        EXPECT_NEAR(fit.spacing, c.expected.spacing, 0.001);
+        EXPECT_LE(fit.lines * 17 + (fit.lines - 1) * fit.spacing, c.room);
+    }
 }
 
 TEST(DiscsFolder, ToastQueueAndNeedsDiscs) {

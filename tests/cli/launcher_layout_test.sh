@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The launcher's screens at the smallest window (960 x 600) and at its first size (1180 x 700), in
+# Spanish and English, under Xvfb, black-box: the crash screen of a game with a long title, the library
+# with a two-disc card, a played game and a disc that does not match, and every section of the game page.
+# Checked by pixels: the side panel's play button ends inside the panel; a section chosen after the
+# previous one was scrolled to its bottom, and a page opened again after that, start at their headings.
+# The screenshots are what a player sees; look at them (LAUNCHER_SHOTS) after a layout change.
+# Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
+set -euo pipefail
+launcher=$(realpath "$2")
+fixtures=$(realpath "$3")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${LAUNCHER_LAYOUT_TEST_XVFB:-}" ]; then
+    LAUNCHER_LAYOUT_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
+fi
+
+. "$source_dir/tests/cli/launcher_harness.sh"
+click_wait=0.5
+
+# The repository's three games, all built; vm2 has both discs, vm1 and vm2 were played, vm3's disc is
+# another game's, and vm3's title is a long one. vm3 crashed in its last run, a minute ago.
+repo=$work/repo
+make_repo "$repo"
+sed -i 's/^title = "Vexmoor III: Ashcrown"$/title = "Vexmoor III: Ashcrown, Edición Definitiva del Director"/' \
+    "$repo/collection.toml"
+for id in vm1 vm2 vm3; do
+    mkdir -p "$repo/games/$id/build-release"
+    printf '[game]\nid = "%s"\n' "$id" >"$repo/games/$id/game.toml"
+    echo "$id" >"$repo/games/$id/build-release/quillfer_exe_name-psx-runtime.txt"
+    cp "$fixtures/play/fake_game.sh" "$repo/games/$id/build-release/$id"
+done
+# vm2's page shows every row: the mouse camera's and the widescreen package's too
+printf '\n[controller.mouse_camera]\nenabled = true\n' >>"$repo/games/vm2/game.toml"
+mkdir -p "$repo/games/vm2/mods/preloaded/packages/vm2.presentation.widescreen"
+printf 'GURU MEDITATION at 0x80012345\n' >"$repo/games/vm3/build-release/psx_crash.txt"
+printf '{"reason": "guard", "exit_origin": "runtime", "build": "release-test"}\n' \
+    >"$repo/games/vm3/build-release/psx_last_run_report.json"
+state=$repo/bin/collection_state.ini
+cat >"$state" <<INI
+vm1.disc1 = $fixtures/disc/vm1.cue
+vm1.last_played = 1772740800
+vm1.play_seconds = 3720
+vm2.disc1 = $fixtures/disc/vm2_disc1.cue
+vm2.disc2 = $fixtures/disc/vm2_disc2.cue
+vm2.last_played = 1772740800
+vm2.play_seconds = 45000
+vm3.disc1 = $fixtures/disc/vm1.cue
+vm3.last_played = $(($(date +%s) - 60))
+vm3.play_seconds = 59
+INI
+
+press() {  # <key>: down and up in separate frames
+    xdotool keydown --window "$wid" "$1"
+    sleep 0.1
+    xdotool keyup --window "$wid" "$1"
+    sleep 0.5
+}
+# How many pixels of a w x h box at x, y of a screenshot are near a colour.
+pixels_near() {  # <shot> <x> <y> <w> <h> <r,g,b>
+    convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill white -opaque "rgb($6)" \
+        -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:
+}
+# The heading of the open section, in the blue of vm2's page, is at the top of the content pane.
+heading_shown() {  # <shot>
+    [ "$(pixels_near "$1" 300 125 250 30 80,190,235)" -gt 40 ]
+}
+scroll_down() {  # the content pane, as far as the wheel goes
+    point $((width - 250)) $((height - 150))
+    xdotool click --repeat 25 --delay 20 5
+    sleep 0.5
+}
+
+# Layout of a window width x height (the header and the root window's padding are the same in both):
+# the cards are (width - 56 - 36) / 3 wide from x = 28, 18 apart, from y = 104 to height - 22 - 84;
+# the side panel is 230 wide from x = 28, y = 104 to height - 22, and its section rows share the room
+# between 157 below its top and 88 + 6 above its bottom, each row at most 40 apart.
+configure() {  # <card 0..2>: its "Configurar" button
+    local card=$(((width - 92) / 3))
+    click $((28 + $1 * (card + 18) + 18 + (card - 46) / 4)) $((height - 106 - 40))
+}
+row() {  # <section 0..6>
+    local pitch10=$((10 * (height - 126 - 88 - 157 - 6) / 7))
+    [ "$pitch10" -gt 400 ] && pitch10=400
+    click 100 $((104 + 157 + (pitch10 * $1 + (pitch10 - 100) / 2) / 10))
+}
+
+sections=(graphics screen audio controls mouse comfort saves)
+for size in 960x600 1180x700; do
+    width=${size%x*}
+    height=${size#*x}
+    for lang in es en; do
+        name=$size-$lang
+        sed -i '/^vm3\.crash_seen/d' "$state"
+        start "$repo/bin/launcher" LANG=$([ $lang = es ] && echo es_ES.UTF-8 || echo en_US.UTF-8)
+        xdotool windowsize "$wid" "$width" "$height"
+        sleep 1
+        shot "$name-crash"
+        press Escape
+        shot "$name-library"
+
+        configure 1
+        for i in 0 1 2 3 4 5 6; do
+            row $i
+            shot "$name-${sections[$i]}"
+            if [ "$width" = 960 ]; then  # the smallest window: the rest of the section too
+                scroll_down
+                shot "$name-${sections[$i]}-end"
+            fi
+        done
+        # the side panel's play button ends at the panel's padding, not past the panel
+        jugar_bottom=$((height - 22 - 18))
+        [ "$(pixels_near "$name-saves" 60 $((jugar_bottom - 8)) 150 6 16,52,70)" -gt 300 ] ||
+            fail "$name: the side panel's play button does not reach its place above the panel's padding"
+        [ "$(pixels_near "$name-saves" 60 $((jugar_bottom + 4)) 150 10 16,52,70)" -lt 20 ] ||
+            fail "$name: the side panel's play button runs past the panel"
+
+        # scroll: Gráficos at its bottom, then Comodidad starts at its heading; so does a page opened
+        # again after Partidas was scrolled
+        row 0
+        scroll_down
+        shot "$name-graphics-bottom"
+        heading_shown "$name-graphics-bottom" && fail "$name: the wheel did not scroll Gráficos"
+        row 5
+        shot "$name-comfort-after-scroll"
+        heading_shown "$name-comfort-after-scroll" || fail "$name: Comodidad opens scrolled"
+        row 6
+        scroll_down
+        press Escape
+        configure 1
+        shot "$name-reopened"
+        heading_shown "$name-reopened" || fail "$name: the page opens again scrolled"
+
+        press Escape
+        configure 2
+        shot "$name-long-title-page"
+        stop
+    done
+done
+
+echo "launcher layout: all checks passed"
