@@ -1,7 +1,7 @@
 // One iteration per shown frame. Pacing: vsync when the display gives it, otherwise a sleep to about 60
-// frames a second. When nothing moves (no recent input, no fade or toast, no install running) the loop
-// waits for the next event instead of drawing the same frame again, looking every 100 ms for the release
-// check's result and a dialog's pick.
+// frames a second. When nothing moves (no recent input, no fade or toast, no install running, no count
+// of frames left) the loop waits for the next event instead of drawing the same frame again, looking
+// every 100 ms for the release check's result and a dialog's pick.
 #include "launcher/ui/loop.h"
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "launcher/ui/image.h"
 #include "launcher/ui/input.h"
 #include "launcher/ui/library.h"
+#include "launcher/ui/model/window_model.h"
 #include "launcher/ui/saves.h"
 #include "launcher/ui/ui_state.h"
 #include "launcher/ui/window.h"
@@ -29,8 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 constexpr int kIdleWaitMs = 100;
-// Frames drawn after the last event before the loop may wait: hover and focus settle in that time.
-constexpr int kSettleFrames = 3;
 
 // Whether a dialog's pick or the release check's result waits to be shown.
 bool results_arrived(UiState& ui) {
@@ -43,6 +42,15 @@ bool results_arrived(UiState& ui) {
     return !ui.import_pick.empty();
 }
 
+// The idle wait: true when an event or a result came. A wait that ends early without either (an error)
+// sleeps out the frame period, so the loop never spins.
+bool idle_wait_ended(UiState& ui) {
+    const Clock::time_point start = Clock::now();
+    if (wait_for_input(kIdleWaitMs) || results_arrived(ui)) return true;
+    std::this_thread::sleep_until(start + kFramePeriod);
+    return false;
+}
+
 }  // namespace
 
 void run_loop(UiState& ui, App& app, Window& window) {
@@ -52,7 +60,7 @@ void run_loop(UiState& ui, App& app, Window& window) {
     Clock::time_point frame_start = Clock::now();
     while (ui.running) {
         // an idle window is drawn again only for an event or for a result that arrived meanwhile
-        if (idle && !wait_for_input(kIdleWaitMs) && !results_arrived(ui)) continue;
+        if (idle && !idle_wait_ended(ui)) continue;
         const FrameInput input = poll_input(ui, id);
         if (input.quit) ui.running = false;
         if (!ui.running) break;
@@ -77,7 +85,7 @@ void run_loop(UiState& ui, App& app, Window& window) {
         ui.retired_textures.clear();
 
         quiet_frames = input.any ? 0 : quiet_frames + 1;
-        idle = quiet_frames >= kSettleFrames && !animations_running(ui) && !install.running;
+        idle = may_idle({quiet_frames, ui.input_cooldown, animations_running(ui), install.running});
         if (!window.vsync) {
             const Clock::time_point next = frame_start + kFramePeriod;
             if (Clock::now() < next) std::this_thread::sleep_until(next);

@@ -7,9 +7,19 @@
 
 #include <SDL2/SDL.h>
 
+#include "launcher/platform/environment.h"
+#include "launcher/ui/model/window_model.h"
+
 bool init_sdl() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return false;
+    }
+    // without a window system SDL falls back to drawing into memory: a window nobody sees, never closed
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (lacks_display(driver != nullptr ? driver : "", platform::get_env("SDL_VIDEODRIVER"))) {
+        std::fprintf(stderr, "No display found: DISPLAY or WAYLAND_DISPLAY must be set\n");
+        SDL_Quit();
         return false;
     }
     return true;

@@ -14,7 +14,9 @@ struct Window {
     bool vsync = false;  // the swap waits for the display, so it paces the loop
 };
 
-// Starts SDL for video and gamepads; on failure writes "SDL_Init: <error>" to standard error.
+// Starts SDL for video and gamepads; on failure writes "SDL_Init: <error>" to standard error. Without a
+// display (SDL fell back to a driver that shows nothing and SDL_VIDEODRIVER did not ask for it) it
+// writes one line saying so, ends SDL and fails too.
 bool init_sdl();
 
 // Reads the interface scale from the primary display (dots per inch / 96, when that is 1..4).

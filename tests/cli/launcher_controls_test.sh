@@ -3,8 +3,8 @@
 # value in keybinds.ini of every build folder of the open game and of the other installed game (the
 # controls are shared by default) and of no game that is not built; Backspace unbinds ("None", the cell
 # reads like the unbound L3/R3 cells); Escape writes nothing; a capture left with "<  Biblioteca" takes
-# no later key. Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder>
-# keeps the screenshots.
+# no later key; Escape half a second after a capture leaves the page. Arguments: <quillfer-analyze>
+# <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps the screenshots.
 set -euo pipefail
 launcher=$(realpath "$2")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -120,4 +120,24 @@ click 99 396
 point 437 398
 shot controls-en-top
 stop
+
+# 6. Escape half a second after a capture ends leaves the page: the keys' pause after a capture runs out
+#    while the window is still. The capture ends with a quick Escape (press and release together, and no
+#    save notice to keep frames coming). On the library the selected first card's frame is lit where the
+#    page shows its side panel.
+start "$repo/bin/launcher"
+open_controls
+click "${right_cell[@]}"
+xdotool key --delay 0 --window "$wid" Escape
+sleep 0.5
+xdotool keydown --window "$wid" Escape
+sleep 0.1
+xdotool keyup --window "$wid" Escape
+sleep 0.6
+shot escape-after-capture
+red=$(/usr/bin/convert "$work/escape-after-capture.png" -crop 5x40+26+400 -depth 8 txt:- |
+    awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }')
+[ "$red" -gt 70 ] || fail "Escape half a second after a capture did not leave the page"
+stop
+
 echo "launcher controls: all checks passed"

@@ -2,7 +2,8 @@
 # The launcher's window end to end under Xvfb, black-box: title, size, minimum size and icon; the load
 # error without collection.toml (and no state file); a failing SDL start; missing fonts; keyboard
 # navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures (the release
-# page's opener is checked by the platform and headless tests); SIGTERM ends it with the state saved.
+# page's opener is checked by the platform and headless tests); SIGTERM ends it with the state saved, and
+# promptly while it idles; without a display it says so and ends, unless SDL_VIDEODRIVER asked for that.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 launcher=$(realpath "$2")
@@ -127,5 +128,39 @@ code=0
 SDL_VIDEODRIVER=none_such "$work/repo/bin/launcher" 2>"$work/stderr" || code=$?
 [ "$code" = 1 ] || fail "exit status $code with no video driver"
 grep -q "^SDL_Init: " "$work/stderr" || fail "no SDL_Init line"
+
+# 8. no display: one line says so, exit status 1, at once (not a window nobody sees, running forever)
+code=0
+timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$work/repo/bin/launcher" 2>"$work/stderr" ||
+    code=$?
+[ "$code" = 1 ] || fail "exit status $code without a display"
+[ "$(grep -c "No display found: DISPLAY or WAYLAND_DISPLAY must be set" "$work/stderr")" = 1 ] ||
+    fail "no display line"
+
+# Sends SIGTERM and waits up to 5 s for the launcher to end; fails unless it ends with status 0.
+stop_within_5s() {
+    kill -TERM "$pid"
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "still running 5 s after SIGTERM"
+    local code=0
+    wait "$pid" || code=$?
+    pid=
+    [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
+}
+
+# 9. SDL_VIDEODRIVER=offscreen asked for: it runs without a display, until SIGTERM
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "$work/repo/bin/launcher" 2>"$work/stderr" &
+pid=$!
+sleep 4
+kill -0 "$pid" 2>/dev/null || fail "the asked-for offscreen driver did not run"
+stop_within_5s
+
+# 10. SIGTERM ends a window that idles (nothing moved for seconds)
+start "$work/repo/bin/launcher"
+sleep 3
+stop_within_5s
 
 echo "launcher window: all checks passed"

@@ -1,0 +1,54 @@
+// The window's rules: the fallback to a driver that shows nothing, and when the loop may stop drawing.
+#include "launcher/ui/model/window_model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LacksDisplay, OnlyAnUnaskedForHeadlessDriver) {
+    struct Case {
+        const char* name;
+        const char* driver;
+        std::optional<std::string> requested;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"offscreen chosen by SDL", "offscreen", std::nullopt, true},
+        {"dummy chosen by SDL", "dummy", std::nullopt, true},
+        {"empty request is no request", "offscreen", "", true},
+        {"a window system", "x11", std::nullopt, false},
+        {"wayland", "wayland", std::nullopt, false},
+        {"asked for", "offscreen", "offscreen", false},
+        {"asked for, other case", "offscreen", "OffScreen", false},
+        {"asked for in a list", "dummy", "x11,dummy", false},
+        {"a list without it", "offscreen", "x11,wayland", true},
+        {"a longer name is not it", "offscreen", "offscreen2", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lacks_display(c.driver, c.requested), c.expected);
+    }
+}
+
+TEST(MayIdle, EveryCountOfFramesRunsOutFirst) {
+    struct Case {
+        const char* name;
+        IdleFacts facts;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"settled and still", {kSettleFrames, 0, false, false}, true},
+        {"long settled", {kSettleFrames + 50, 0, false, false}, true},
+        {"still settling after an event", {kSettleFrames - 1, 0, false, false}, false},
+        {"cooldown after a run", {kSettleFrames + 5, 15, false, false}, false},
+        {"last cooldown frame", {kSettleFrames, 1, false, false}, false},
+        {"a fade or the notice moves", {kSettleFrames, 0, true, false}, false},
+        {"an install runs", {kSettleFrames, 0, false, true}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(may_idle(c.facts), c.expected);
+    }
+}
+
+}  // namespace
