@@ -3,8 +3,8 @@
 
 #include "launcher/collection/collection.h"
 #include "launcher/ui/controls_table.h"
-#include "launcher/ui/frame.h"
-#include "launcher/ui/game_page.h"
+#include "launcher/ui/screen.h"
+#include "launcher/ui/widgets.h"
 
 void draw_controls_section(UiState& ui, Frame& frame) {
     draw_share_toggle(ui, frame, kShareControls, kSaveControlsAction);

@@ -21,11 +21,11 @@
 #include "launcher/install/update_check.h"
 #include "launcher/platform/file_dialog.h"
 #include "launcher/ui/app.h"
-#include "launcher/ui/frame.h"
 #include "launcher/ui/game_page.h"
 #include "launcher/ui/image.h"
 #include "launcher/ui/model/library_model.h"
 #include "launcher/ui/play.h"
+#include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
 
