@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kKeyboardCapture = 1;
-constexpr int kPadCapture = 2;
-
 bool row_exists(const ControlSettings& controls, int row) {
     return row >= 0 && row < kPadButtonCount && row < static_cast<int>(controls.keys.size()) &&
            row < static_cast<int>(controls.pad.size());
@@ -84,25 +81,26 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
 
         ImGui::TableNextColumn();
         ImGui::PushID(1);
-        const bool key_capture = ui.capture.mode == kKeyboardCapture && ui.capture.row == r;
+        const bool key_capture = ui.capture.mode == CaptureMode::kKeyboard && ui.capture.row == r;
         const std::string& key = controls.keys[r];
         const char* key_text = key_capture     ? T("Aprieta una tecla...")
                                : key == "None" ? T("Sin asignar")
                                                : key.c_str();
         if (binding_button(key_text, key_capture, !key_capture && key != "None" && conflicts[r], palette) &&
-            ui.capture.mode == 0)
-            ui.capture = {kKeyboardCapture, r};
+            ui.capture.mode == CaptureMode::kNone)
+            ui.capture = {CaptureMode::kKeyboard, r};
         if (ImGui::IsItemHovered()) table_hovered = r;
         ImGui::PopID();
 
         ImGui::TableNextColumn();
         ImGui::PushID(2);
-        const bool pad_capture = ui.capture.mode == kPadCapture && ui.capture.row == r;
+        const bool pad_capture = ui.capture.mode == CaptureMode::kPad && ui.capture.row == r;
         const std::string pad_text = pad_capture               ? T("Aprieta un botón...")
                                      : controls.pad[r].empty() ? T("Sin asignar")
                                                                : pad_source_label(controls.pad[r]);
-        if (binding_button(pad_text.c_str(), pad_capture, false, palette) && ui.capture.mode == 0)
-            ui.capture = {kPadCapture, r};
+        if (binding_button(pad_text.c_str(), pad_capture, false, palette) &&
+            ui.capture.mode == CaptureMode::kNone)
+            ui.capture = {CaptureMode::kPad, r};
         if (ImGui::IsItemHovered()) table_hovered = r;
         ImGui::PopID();
 
@@ -126,8 +124,9 @@ void draw_controls_body(UiState& ui, std::vector<Action>& actions) {
     ControlSettings& controls = ui.page_settings.controls;
     const ControlsMapHit hit =
         draw_controls_map(controls, ui.page_settings.mouse, palette, g_ui(), theme::fonts().panel,
-                          ui.table_hover, ui.capture.mode == kKeyboardCapture ? ui.capture.row : -1);
-    if (hit.clicked != -1 && ui.capture.mode == 0) ui.capture = {kKeyboardCapture, hit.clicked};
+                          ui.table_hover, ui.capture.mode == CaptureMode::kKeyboard ? ui.capture.row : -1);
+    if (hit.clicked != -1 && ui.capture.mode == CaptureMode::kNone)
+        ui.capture = {CaptureMode::kKeyboard, hit.clicked};
 
     ImGui::Spacing();
     disabled_text_wrapped(T("Los botones del mouse se asignan en la sección Mouse; la rueda cambia de arma."));

@@ -55,12 +55,12 @@ TEST(ControlsSection, EveryStateDrawsOneBalancedFrameWithoutActing) {
         {"narrow: the mouse below the keyboard", [](UiState&) {}, 800, Lang::Spanish},
         {"keyboard capture",
          [](UiState& ui) {
-             ui.capture = {1, 3};
+             ui.capture = {CaptureMode::kKeyboard, 3};
          },
          1180, Lang::Spanish},
         {"pad capture",
          [](UiState& ui) {
-             ui.capture = {2, 15};
+             ui.capture = {CaptureMode::kPad, 15};
          },
          1180, Lang::English},
         {"a key on two rows, another unbound, a pad axis",
@@ -110,7 +110,8 @@ bool click_down_column(HeadlessGui& gui, UiState& ui, float x, std::vector<Actio
         const std::vector<Action> more = gui.draw_screen(ui, draw_controls_section);
         actions.insert(actions.end(), more.begin(), more.end());
         if (done()) return true;
-        if (!actions.empty() || ui.capture.mode != 0) return false;  // something else was hit
+        if (!actions.empty() || ui.capture.mode != CaptureMode::kNone)
+            return false;  // something else was hit
     }
     return false;
 }
@@ -124,8 +125,9 @@ TEST(ControlsSection, ClickingAKeyCapBoundTwiceCapturesItsFirstRow) {
     const float unit = std::min((1180 - 2 * pad - 330) / 17.7f, 48.0f);
     std::vector<Action> actions;
     // the W cap: Tab is 1.5 units wide, Q one
-    ASSERT_TRUE(click_down_column(gui, ui, pad + 3 * unit, actions, [&] { return ui.capture.mode != 0; }));
-    EXPECT_EQ(ui.capture.mode, 1);
+    ASSERT_TRUE(click_down_column(gui, ui, pad + 3 * unit, actions,
+                                  [&] { return ui.capture.mode != CaptureMode::kNone; }));
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kKeyboard);
     EXPECT_EQ(ui.capture.row, 0);
     EXPECT_TRUE(actions.empty());
 }
@@ -136,8 +138,9 @@ TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
     open_page(ui);
     std::vector<Action> actions;
     const float pad_column = 1180 - ImGui::GetStyle().WindowPadding.x - 100;
-    ASSERT_TRUE(click_down_column(gui, ui, pad_column, actions, [&] { return ui.capture.mode != 0; }));
-    EXPECT_EQ(ui.capture.mode, 2);
+    ASSERT_TRUE(click_down_column(gui, ui, pad_column, actions,
+                                  [&] { return ui.capture.mode != CaptureMode::kNone; }));
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kPad);
     EXPECT_EQ(ui.capture.row, 0);
     // other buttons clicked while it runs change nothing
     for (float y = 0; y < 700; y += 3) {
@@ -145,7 +148,7 @@ TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
         gui.draw_screen(ui, draw_controls_section);
         gui.mouse(pad_column - 200, y, false);
         gui.draw_screen(ui, draw_controls_section);
-        ASSERT_EQ(ui.capture.mode, 2);
+        ASSERT_EQ(ui.capture.mode, CaptureMode::kPad);
         ASSERT_EQ(ui.capture.row, 0);
     }
 }
@@ -165,7 +168,7 @@ TEST(ControlsSection, RestoreAndShareRecordTheirWrites) {
     EXPECT_EQ(action_names(actions), std::vector<std::string>{"save_controls"});
     EXPECT_EQ(ui.page_settings.controls.keys[3], "Right");
     EXPECT_EQ(ui.page_settings.controls.pad[3], "dpright");
-    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
 
     ASSERT_TRUE(click_down_column(gui, ui, pad + 275, actions, [&] { return !actions.empty(); }));
     // the flag starts on: the click turns it off and writes only the state file
@@ -192,11 +195,13 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
         const char* keybinds;  // expected line in keybinds.ini of the open game ("" = no write)
         bool other_written;
     };
+    using enum CaptureMode;
+    using Kind = CaptureEvent::Kind;
     const Case kCases[] = {
-        {"key, shared", true, {1, 4}, {CaptureEvent::Kind::kKey, "G"}, "cross = G", true},
-        {"Backspace unbinds", true, {1, 4}, {CaptureEvent::Kind::kKey, "Backspace"}, "cross = None", true},
-        {"not shared", false, {1, 0}, {CaptureEvent::Kind::kKey, "Up"}, "up = Up", false},
-        {"Escape writes nothing", true, {1, 1}, {CaptureEvent::Kind::kKey, "Escape", true}, "", false},
+        {"key, shared", true, {kKeyboard, 4}, {Kind::kKey, "G"}, "cross = G", true},
+        {"Backspace unbinds", true, {kKeyboard, 4}, {Kind::kKey, "Backspace"}, "cross = None", true},
+        {"not shared", false, {kKeyboard, 0}, {Kind::kKey, "Up"}, "up = Up", false},
+        {"Escape writes nothing", true, {kKeyboard, 1}, {Kind::kKey, "Escape", true}, "", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +212,7 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
         ui.capture = c.capture;
         ui.toast = {};
         take_capture_event(ui, c.event);
-        EXPECT_EQ(ui.capture.mode, 0);
+        EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
         EXPECT_EQ(ui.input_cooldown, 6);
         for (const char* dir : kBuildDirs) {
             const std::string open = read_file(ui.collection.games[0].project / dir / "keybinds.ini");
@@ -228,11 +233,11 @@ TEST(ControlsSection, AFailedWriteKeepsTheBindingAndShowsWhy) {
     UiState ui;
     open_page(ui);  // the one game was never built
     ui.collection.games[0].title = "Uno";
-    ui.capture = {2, 4};
+    ui.capture = {CaptureMode::kPad, 4};
     take_capture_event(ui, {CaptureEvent::Kind::kPadButton, "y"});
     EXPECT_EQ(ui.page_settings.controls.pad[4], "y");
     EXPECT_EQ(ui.toast.text, "Uno no está compilado todavía.");
-    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
 }
 
 }  // namespace
