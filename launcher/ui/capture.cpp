@@ -1,7 +1,7 @@
 // The binding capture: the event a running capture took becomes the row's new binding, written at once.
 #include "launcher/ui/capture.h"
 
-#include "launcher/ui/controls_table.h"
+#include "launcher/ui/controls_section.h"
 #include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/ui_state.h"
 

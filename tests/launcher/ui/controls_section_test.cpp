@@ -10,7 +10,6 @@
 #include "launcher/collection/i18n.h"
 #include "launcher/settings/game_settings.h"
 #include "launcher/ui/capture.h"
-#include "launcher/ui/controls_table.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
