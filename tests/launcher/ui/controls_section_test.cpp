@@ -33,12 +33,11 @@ GameEntry installed_game(const std::filesystem::path& root, const std::string& t
     return game;
 }
 
-void open_page(UiState& ui) {
-    ui.collection_loaded = true;
-    if (ui.collection.games.empty()) ui.collection.games.resize(1);
-    ui.page_open = true;
-    ui.page_section = 3;
-    ui.page_settings = load_game_settings(ui.collection.games[ui.selected_game]);
+// The controls section of the first game (of one, when ui has none yet), its settings read as the page
+// reads them.
+void open_controls(UiState& ui) {
+    open_page(ui, 3, 0, 1);
+    ui.page_settings = load_game_settings(ui.collection.games[0]);
 }
 
 TEST(ControlsSection, EveryStateDrawsOneBalancedFrameWithoutActing) {
@@ -87,7 +86,7 @@ TEST(ControlsSection, EveryStateDrawsOneBalancedFrameWithoutActing) {
         HeadlessGui gui;
         ImGui::GetIO().DisplaySize = ImVec2(c.width, 700);
         UiState ui;
-        open_page(ui);
+        open_controls(ui);
         c.change(ui);
         for (int i = 0; i < 2; ++i) EXPECT_TRUE(gui.draw_screen(ui, draw_controls_section).empty());
         gui.mouse(c.width / 3, 300, false);  // hovering draws tooltips and highlights
@@ -118,7 +117,7 @@ bool click_down_column(HeadlessGui& gui, UiState& ui, float x, std::vector<Actio
 TEST(ControlsSection, ClickingAKeyCapBoundTwiceCapturesItsFirstRow) {
     HeadlessGui gui;
     UiState ui;
-    open_page(ui);
+    open_controls(ui);
     ui.page_settings.controls.keys[10] = "w";  // l2 also on W, in lower case
     const float pad = ImGui::GetStyle().WindowPadding.x;
     const float unit = std::min((1180 - 2 * pad - 330) / 17.7f, 48.0f);
@@ -134,7 +133,7 @@ TEST(ControlsSection, ClickingAKeyCapBoundTwiceCapturesItsFirstRow) {
 TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
     HeadlessGui gui;
     UiState ui;
-    open_page(ui);
+    open_controls(ui);
     std::vector<Action> actions;
     const float pad_column = 1180 - ImGui::GetStyle().WindowPadding.x - 100;
     ASSERT_TRUE(click_down_column(gui, ui, pad_column, actions,
@@ -155,7 +154,7 @@ TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
 TEST(ControlsSection, RestoreAndShareRecordTheirWrites) {
     HeadlessGui gui;
     UiState ui;
-    open_page(ui);
+    open_controls(ui);
     ui.page_settings.controls.keys[3] = "K";
     ui.page_settings.controls.pad[3] = "";
     ImGui::GetIO().DisplaySize = ImVec2(1180, 1400);  // the whole section in view
@@ -184,7 +183,7 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
     ui.collection.games = {installed_game(scratch.path(), "Uno"), installed_game(scratch.path(), "Dos"),
                            GameEntry{}};
     ui.collection.games[2].title = "Tres";  // listed, never built: never written
-    open_page(ui);
+    open_controls(ui);
 
     struct Case {
         const char* name;
@@ -230,7 +229,7 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
 
 TEST(ControlsSection, AFailedWriteKeepsTheBindingAndShowsWhy) {
     UiState ui;
-    open_page(ui);  // the one game was never built
+    open_controls(ui);  // the one game was never built
     ui.collection.games[0].title = "Uno";
     ui.capture = {CaptureMode::kPad, 4};
     take_capture_event(ui, {CaptureEvent::Kind::kPadButton, "y"});

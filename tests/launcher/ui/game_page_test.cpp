@@ -24,18 +24,6 @@ namespace fs = std::filesystem;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-// Three installed games with verified discs; the page of the second one is open.
-void open_page(UiState& ui, int section = 0) {
-    add_games(ui, 3);
-    for (GameEntry& game : ui.collection.games) {
-        game.title = "Game %s%n " + game.id;  // outside text, never a format
-        game.exe = "/games/" + game.id + "/build-release/vexmoor";
-    }
-    ui.selected_game = 1;
-    ui.page_open = true;
-    ui.page_section = section;
-}
-
 struct LangScope {
     explicit LangScope(Lang lang) { set_lang(lang); }
     ~LangScope() { set_lang(Lang::Spanish); }
