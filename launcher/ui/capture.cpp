@@ -1,7 +1,7 @@
 // The binding capture: the event a running capture took becomes the row's new binding, written at once.
 #include "launcher/ui/capture.h"
 
-#include "launcher/ui/controls_table.h"
+#include "launcher/ui/controls_section.h"
 #include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/ui_state.h"
 
@@ -17,7 +17,8 @@ void take_capture_event(UiState& ui, const CaptureEvent& event) {
     if (outcome.kind == CaptureOutcome::Kind::kWait) return;
     if (outcome.kind == CaptureOutcome::Kind::kBind) {
         ControlSettings& controls = ui.page_settings.controls;
-        std::vector<std::string>& list = ui.capture.mode == 1 ? controls.keys : controls.pad;
+        std::vector<std::string>& list =
+            ui.capture.mode == CaptureMode::kKeyboard ? controls.keys : controls.pad;
         if (ui.capture.row >= 0 && ui.capture.row < static_cast<int>(list.size())) {
             list[ui.capture.row] = outcome.name;
             save_controls_shared(ui);

@@ -6,5 +6,5 @@
 
 struct UiState;
 
-// Handles one event taken by the running capture (ui.capture.mode is 1 or 2).
+// Handles one event taken by the running capture (ui.capture.mode is not kNone).
 void take_capture_event(UiState& ui, const CaptureEvent& event);

@@ -1,9 +1,19 @@
-// The game page's controls section: the keyboard and mouse diagram, the bindings table and capture.
+// The game page's controls section: the share toggle, the keyboard and mouse diagram, the bindings table
+// and capture; and the one write of the bindings that the capture and the buttons share.
 #pragma once
+
+#include "launcher/ui/action.h"
 
 struct UiState;
 struct Frame;
 
 // The section below the page's heading: the share toggle, the picture, the bindings table and the
-// restore button.
+// restore button. Clicks start a capture (interface state) or record a save.
 void draw_controls_section(UiState& ui, Frame& frame);
+
+// Writes the open game's bindings (and the other installed games' when the controls are shared) and
+// reports the result in the toast.
+void save_controls_shared(UiState& ui);
+
+// Writes the bindings as save_controls_shared does.
+extern const ActionKind kSaveControlsAction;

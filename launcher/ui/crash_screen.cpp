@@ -9,9 +9,9 @@
 #include <imgui.h>
 
 #include "launcher/collection/i18n.h"
-#include "launcher/ui/frame.h"
 #include "launcher/ui/model/crash_model.h"
 #include "launcher/ui/panel.h"
+#include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
 #include "launcher/ui/widgets.h"

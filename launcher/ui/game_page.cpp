@@ -4,7 +4,6 @@
 //   content pane   the heading and the current section
 //   open / leave   reading the game's files on opening, ending a capture on leaving
 //   the page       section keys, the way back, the header's back button
-//   share toggle   "Igual en los 3 juegos" at the top of a section
 #include "launcher/ui/game_page.h"
 
 #include <array>
@@ -19,13 +18,13 @@
 #include "launcher/settings/game_settings.h"
 #include "launcher/settings/memcard_io.h"
 #include "launcher/ui/controls_section.h"
-#include "launcher/ui/frame.h"
 #include "launcher/ui/image.h"
 #include "launcher/ui/model/page_model.h"
 #include "launcher/ui/model/text_fit.h"
 #include "launcher/ui/page_sections.h"
 #include "launcher/ui/play.h"
 #include "launcher/ui/saves.h"
+#include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
 #include "launcher/ui/widgets.h"
@@ -220,22 +219,4 @@ void draw_page_back_button(UiState& ui, Frame& frame, float header_top_y) {
     ImGui::SetCursorPos(ImVec2(x, header_top_y + (64 * s - 44 * s) / 2));
     if (ImGui::Button(T("<  Biblioteca"), ImVec2(200 * s, 44 * s)))
         frame.actions.emplace_back(kLeaveGamePageAction, ui.selected_game);
-}
-
-// ---------------------------------------------------------------- share toggle
-
-void draw_share_toggle(UiState& ui, Frame& frame, std::size_t flag, const ActionKind& save,
-                       const char* help) {
-    if (flag >= ui.collection.share.size()) return;
-    if (help == nullptr)
-        help =
-            T("Si está activado, lo que cambies aquí se guarda en los tres juegos. Desactívalo para que "
-              "este juego tenga lo suyo.");
-    bool shared = ui.collection.share[flag];
-    if (set_check(T("Igual en los 3 juegos"), help, &shared)) {
-        ui.collection.share[flag] = shared;
-        // the flag reaches the state file first; a failed settings write does not undo it
-        frame.actions.emplace_back(kSaveStateAction);
-        if (shared) frame.actions.emplace_back(save, ui.selected_game);
-    }
 }

@@ -1,8 +1,6 @@
 // The game page: one installed game's settings and saves, in seven sections.
 #pragma once
 
-#include <cstddef>
-
 #include "launcher/ui/action.h"
 
 struct UiState;
@@ -22,8 +20,3 @@ void leave_game_page(UiState& ui);
 void draw_game_page(UiState& ui, Frame& frame);
 // The header's "<  Biblioteca" button while the page is open; the header's top is at header_top_y.
 void draw_page_back_button(UiState& ui, Frame& frame, float header_top_y);
-
-// The share toggle "Igual en los 3 juegos" at the top of a section: turning it on writes the state file
-// and then records `save` (the section's shared save); turning it off writes the state file only.
-void draw_share_toggle(UiState& ui, Frame& frame, std::size_t flag, const ActionKind& save,
-                       const char* help = nullptr);

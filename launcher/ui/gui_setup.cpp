@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_opengl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include "launcher/ui/image.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/window.h"
 
@@ -77,10 +77,7 @@ void end_gui_frame(Window& window) {
     int width = 0;
     int height = 0;
     window_pixel_size(window, width, height);
-    glViewport(0, 0, width, height);
-    const ImVec4& clear = theme::kClearColor;
-    glClearColor(clear.x, clear.y, clear.z, clear.w);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clear_frame(width, height, theme::kClearColor);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     swap_window(window);
 }

@@ -1,4 +1,4 @@
-// Texture upload and cover drawing.
+// Texture upload, cover drawing and clearing the frame.
 #include "launcher/ui/image.h"
 
 #include <cstdint>
@@ -38,4 +38,10 @@ void draw_cover(ImDrawList* draw_list, const Texture& texture, ImVec2 p_min, ImV
     if (texture.id == 0 || w <= 0 || h <= 0) return;
     const CoverUv uv = cover_uv(w, h, static_cast<float>(texture.width), static_cast<float>(texture.height));
     draw_list->AddImage(texture_id(texture), p_min, p_max, ImVec2(uv.u0, uv.v0), ImVec2(uv.u1, uv.v1), tint);
+}
+
+void clear_frame(int width, int height, const ImVec4& colour) {
+    glViewport(0, 0, width, height);
+    glClearColor(colour.x, colour.y, colour.z, colour.w);
+    glClear(GL_COLOR_BUFFER_BIT);
 }

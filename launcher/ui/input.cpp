@@ -36,16 +36,16 @@ static_assert(static_cast<int>(GamepadButton::kDpadRight) == SDL_CONTROLLER_BUTT
               "GamepadButton follows SDL's button numbering");
 
 // The event as the running capture takes it, or nothing when it goes on to the interface.
-bool as_capture_event(const SDL_Event& event, int mode, CaptureEvent& out) {
+bool as_capture_event(const SDL_Event& event, CaptureMode mode, CaptureEvent& out) {
     const bool key_down = event.type == SDL_KEYDOWN;
-    if (mode == 1) {
+    if (mode == CaptureMode::kKeyboard) {
         if (!key_down || event.key.repeat != 0) return false;
         out.kind = CaptureEvent::Kind::kKey;
         out.name = SDL_GetKeyName(event.key.keysym.sym);
         out.escape = event.key.keysym.sym == SDLK_ESCAPE;
         return true;
     }
-    if (mode == 2) {
+    if (mode == CaptureMode::kPad) {
         if (key_down && event.key.keysym.sym == SDLK_ESCAPE) {
             out.kind = CaptureEvent::Kind::kKey;
             out.name = SDL_GetKeyName(SDLK_ESCAPE);
@@ -111,9 +111,10 @@ bool lets_go(const SDL_Event& event, const CaptureHold& hold) {
 // repeats would press the focused widget), and the repeats and text of the key that ended one.
 bool kept_from_gui(const SDL_Event& event, const UiState& ui) {
     const bool key_hold = ui.capture_hold.kind == CaptureHold::Kind::kKey;
-    if (event.type == SDL_TEXTINPUT) return ui.capture.mode != 0 || key_hold;
+    if (event.type == SDL_TEXTINPUT) return ui.capture.mode != CaptureMode::kNone || key_hold;
     if (event.type != SDL_KEYDOWN) return false;
-    return ui.capture.mode != 0 || (key_hold && event.key.keysym.scancode == ui.capture_hold.code);
+    return ui.capture.mode != CaptureMode::kNone ||
+           (key_hold && event.key.keysym.scancode == ui.capture_hold.code);
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
         if (event.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(event.cdevice.which);
 
         CaptureEvent capture;
-        if (ui.capture.mode != 0 && as_capture_event(event, ui.capture.mode, capture)) {
+        if (ui.capture.mode != CaptureMode::kNone && as_capture_event(event, ui.capture.mode, capture)) {
             take_capture_event(ui, capture);
             ui.capture_hold = held_after_capture(event);
         } else if (kept_from_gui(event, ui)) {
@@ -151,7 +152,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     // Dear ImGui's backend reads the gamepad's state every frame rather than its events, so during a
     // capture, and until the input that ended it is let go, its gamepad navigation is switched off.
     ImGuiIO& io = ImGui::GetIO();
-    if (ui.capture.mode != 0 || ui.capture_hold.pad())
+    if (ui.capture.mode != CaptureMode::kNone || ui.capture_hold.pad())
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     else
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;

@@ -15,11 +15,12 @@
 #include "launcher/settings/save_import.h"
 #include "launcher/settings/savestates.h"
 #include "launcher/ui/model/capture_hold.h"
+#include "launcher/ui/model/capture_mode.h"
 #include "launcher/ui/model/picture.h"
 
-// A running binding capture: mode 0 none, 1 keyboard, 2 gamepad; row of the pad button table or -1.
+// A running binding capture: what it waits for, and the row of the pad button table or -1.
 struct Capture {
-    int mode = 0;
+    CaptureMode mode = CaptureMode::kNone;
     int row = -1;
 };
 

@@ -4,8 +4,10 @@
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
+#include "launcher/ui/action.h"
 #include "launcher/ui/model/save_shared.h"
 #include "launcher/ui/model/text_fit.h"
+#include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
 
@@ -142,4 +144,20 @@ void save_shared(UiState& ui, std::size_t flag,
     const bool shared = flag < ui.collection.share.size() && ui.collection.share[flag];
     const SaveOutcome out = save_to_games(ui.collection, ui.selected_game, shared, writer, also);
     show_save_result(ui, out.ok, out.error);
+}
+
+void draw_share_toggle(UiState& ui, Frame& frame, std::size_t flag, const ActionKind& save,
+                       const char* help) {
+    if (flag >= ui.collection.share.size()) return;
+    if (help == nullptr)
+        help =
+            T("Si está activado, lo que cambies aquí se guarda en los tres juegos. Desactívalo para que "
+              "este juego tenga lo suyo.");
+    bool shared = ui.collection.share[flag];
+    if (set_check(T("Igual en los 3 juegos"), help, &shared)) {
+        ui.collection.share[flag] = shared;
+        // the flag reaches the state file first; a failed settings write does not undo it
+        frame.actions.emplace_back(kSaveStateAction);
+        if (shared) frame.actions.emplace_back(save, ui.selected_game);
+    }
 }

@@ -1,5 +1,5 @@
-// The row widgets every settings section is built from, the section and group headings, and the toast
-// that reports a settings write.
+// The row widgets every settings section is built from, the section and group headings, the share
+// toggle, and the toast that reports a settings write.
 #pragma once
 
 #include <imgui.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct ActionKind;
+struct Frame;
 struct GameEntry;
 struct UiState;
 
@@ -46,3 +48,8 @@ void save_shared(UiState& ui, std::size_t flag,
 void save_shared(UiState& ui, std::size_t flag,
                  const std::function<bool(const GameEntry&, std::string&)>& writer,
                  const std::function<bool(const GameEntry&)>& also);
+
+// The share toggle "Igual en los 3 juegos" at the top of a section: turning it on writes the state file
+// and then records `save` (the section's shared save); turning it off writes the state file only.
+void draw_share_toggle(UiState& ui, Frame& frame, std::size_t flag, const ActionKind& save,
+                       const char* help = nullptr);

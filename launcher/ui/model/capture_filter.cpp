@@ -37,8 +37,8 @@ CaptureOutcome gamepad(const CaptureEvent& event) {
 
 }  // namespace
 
-CaptureOutcome filter_capture(int mode, const CaptureEvent& event) {
-    if (mode == 1) return keyboard(event);
-    if (mode == 2) return gamepad(event);
+CaptureOutcome filter_capture(CaptureMode mode, const CaptureEvent& event) {
+    if (mode == CaptureMode::kKeyboard) return keyboard(event);
+    if (mode == CaptureMode::kPad) return gamepad(event);
     return {};
 }

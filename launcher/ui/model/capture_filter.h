@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "launcher/ui/model/capture_mode.h"
 #include "launcher/ui/model/frame_input.h"
 
 // A stick must pass this far (of 32767) to be taken; smaller moves leave the capture open.
@@ -21,5 +22,5 @@ struct CaptureOutcome {
     std::string name;  // for kBind: the key name ("None" unbinds) or the pad binding name
 };
 
-// The outcome of `event` for a capture in `mode` (1 keyboard, 2 gamepad).
-CaptureOutcome filter_capture(int mode, const CaptureEvent& event);
+// The outcome of `event` for a capture in `mode`.
+CaptureOutcome filter_capture(CaptureMode mode, const CaptureEvent& event);

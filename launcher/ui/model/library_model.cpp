@@ -21,8 +21,8 @@ int first_selected_game(std::span<const GameEntry> games) {
     return best;
 }
 
-bool nav_allowed(int input_cooldown, int capture_mode, bool text_input, bool popup_open) {
-    return input_cooldown == 0 && capture_mode == 0 && !text_input && !popup_open;
+bool nav_allowed(int input_cooldown, CaptureMode capture_mode, bool text_input, bool popup_open) {
+    return input_cooldown == 0 && capture_mode == CaptureMode::kNone && !text_input && !popup_open;
 }
 
 int step_selection(int selected, int n, bool left, bool right) {

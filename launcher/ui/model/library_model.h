@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/ui/model/capture_mode.h"
+
 struct DiscStatus;
 struct GameEntry;
 
@@ -14,7 +16,7 @@ struct GameEntry;
 int first_selected_game(std::span<const GameEntry> games);
 
 // Whether keys and pad buttons may navigate this frame.
-bool nav_allowed(int input_cooldown, int capture_mode, bool text_input, bool popup_open);
+bool nav_allowed(int input_cooldown, CaptureMode capture_mode, bool text_input, bool popup_open);
 
 // The selection after Left and/or Right among n games (both may come in one frame); wraps around.
 int step_selection(int selected, int n, bool left, bool right);

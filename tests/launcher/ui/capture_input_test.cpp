@@ -144,16 +144,16 @@ TEST_F(CaptureInput, PadCaptureTakesButtonsAndSticksPastTheThresholdAndLeavesOth
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ui_.page_settings.controls.pad[kPadRow] = "before";
-        ui_.capture = {2, kPadRow};
+        ui_.capture = {CaptureMode::kPad, kPadRow};
         if (c.button != SDL_CONTROLLER_BUTTON_INVALID) button(c.button, true);
         if (c.axis != SDL_CONTROLLER_AXIS_INVALID) axis(c.axis, c.value);
         const FrameInput input = step();
         EXPECT_FALSE(input.pad.any());  // the capture took it: no screen shortcut sees it
         if (c.stored[0] == '\0') {
-            EXPECT_EQ(ui_.capture.mode, 2);
+            EXPECT_EQ(ui_.capture.mode, CaptureMode::kPad);
             EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], "before");
         } else {
-            EXPECT_EQ(ui_.capture.mode, 0);
+            EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
             EXPECT_EQ(ui_.input_cooldown, 5);  // 6, less this frame's count
             EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], c.stored);
         }
@@ -171,25 +171,25 @@ TEST_F(CaptureInput, PadCaptureTakesButtonsAndSticksPastTheThresholdAndLeavesOth
 }
 
 TEST_F(CaptureInput, KeyDuringPadCaptureAndPadDuringKeyCaptureKeepItOpen) {
-    ui_.capture = {2, kPadRow};
+    ui_.capture = {CaptureMode::kPad, kPadRow};
     tap(SDL_SCANCODE_W);
-    EXPECT_EQ(ui_.capture.mode, 2);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kPad);
     tap(SDL_SCANCODE_ESCAPE);
-    EXPECT_EQ(ui_.capture.mode, 0);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
     EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], "a");
     steps(8);
 
-    ui_.capture = {1, kPadRow};
+    ui_.capture = {CaptureMode::kKeyboard, kPadRow};
     button(SDL_CONTROLLER_BUTTON_A, true);
     step();
     button(SDL_CONTROLLER_BUTTON_A, false);
     step();
-    EXPECT_EQ(ui_.capture.mode, 1);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kKeyboard);
     key(SDL_SCANCODE_G, true, 1);  // a repeat is not a press
     step();
-    EXPECT_EQ(ui_.capture.mode, 1);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kKeyboard);
     tap(SDL_SCANCODE_G);
-    EXPECT_EQ(ui_.capture.mode, 0);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
     EXPECT_EQ(ui_.page_settings.controls.keys[kPadRow], "G");
 }
 
@@ -197,9 +197,9 @@ TEST_F(CaptureInput, KeyDuringPadCaptureAndPadDuringKeyCaptureKeepItOpen) {
 // to bind it. That second A must not also press the still focused button.
 TEST_F(CaptureInput, ThePadButtonThatEndsACaptureDoesNotStartItAgain) {
     click_row(kPadColumnX, kPadRow);  // focus the pad button of the row (and start a capture)
-    ASSERT_EQ(ui_.capture.mode, 2);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kPad);
     tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(ui_.capture.mode, 0);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kNone);
     steps(8);
 
     button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);  // to the next row, with the pad
@@ -208,7 +208,7 @@ TEST_F(CaptureInput, ThePadButtonThatEndsACaptureDoesNotStartItAgain) {
     steps(8);
     button(SDL_CONTROLLER_BUTTON_A, true);
     steps(2);
-    ASSERT_EQ(ui_.capture.mode, 2);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kPad);
     ASSERT_EQ(ui_.capture.row, kPadRow + 1);
     button(SDL_CONTROLLER_BUTTON_A, false);
     steps(2);
@@ -219,29 +219,29 @@ TEST_F(CaptureInput, ThePadButtonThatEndsACaptureDoesNotStartItAgain) {
     button(SDL_CONTROLLER_BUTTON_X, false);
     steps(8);
 
-    ui_.capture = {2, kPadRow + 1};
+    ui_.capture = {CaptureMode::kPad, kPadRow + 1};
     button(SDL_CONTROLLER_BUTTON_A, true);
     steps(4);
     EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow + 1], "a");
-    EXPECT_EQ(ui_.capture.mode, 0) << "the A that was bound pressed the focused button";
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "the A that was bound pressed the focused button";
     button(SDL_CONTROLLER_BUTTON_A, false);
     steps(8);
-    EXPECT_EQ(ui_.capture.mode, 0);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
 }
 
 // The same with the keyboard: Space binds, and its held repeats must not press the focused button.
 TEST_F(CaptureInput, AHeldKeyThatEndsACaptureDoesNotStartItAgain) {
     const float key_column_x = kPadColumnX - 200;
     click_row(key_column_x, kPadRow);
-    ASSERT_EQ(ui_.capture.mode, 1);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kKeyboard);
     tap(SDL_SCANCODE_ESCAPE);
-    ASSERT_EQ(ui_.capture.mode, 0);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kNone);
     steps(8);
 
     tap(SDL_SCANCODE_DOWN);  // to the next row, with the keyboard
     steps(8);
     tap(SDL_SCANCODE_SPACE);
-    ASSERT_EQ(ui_.capture.mode, 1);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kKeyboard);
     ASSERT_EQ(ui_.capture.row, kPadRow + 1);
 
     key(SDL_SCANCODE_SPACE, true);
@@ -251,10 +251,10 @@ TEST_F(CaptureInput, AHeldKeyThatEndsACaptureDoesNotStartItAgain) {
         key(SDL_SCANCODE_SPACE, true, 1);
         step();
     }
-    EXPECT_EQ(ui_.capture.mode, 0) << "the held key pressed the focused button";
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "the held key pressed the focused button";
     key(SDL_SCANCODE_SPACE, false);
     steps(8);
-    EXPECT_EQ(ui_.capture.mode, 0);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "launcher/collection/i18n.h"
 #include "launcher/settings/game_settings.h"
 #include "launcher/ui/capture.h"
-#include "launcher/ui/controls_table.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -34,12 +33,11 @@ GameEntry installed_game(const std::filesystem::path& root, const std::string& t
     return game;
 }
 
-void open_page(UiState& ui) {
-    ui.collection_loaded = true;
-    if (ui.collection.games.empty()) ui.collection.games.resize(1);
-    ui.page_open = true;
-    ui.page_section = 3;
-    ui.page_settings = load_game_settings(ui.collection.games[ui.selected_game]);
+// The controls section of the first game (of one, when ui has none yet), its settings read as the page
+// reads them.
+void open_controls(UiState& ui) {
+    open_page(ui, 3, 0, 1);
+    ui.page_settings = load_game_settings(ui.collection.games[0]);
 }
 
 TEST(ControlsSection, EveryStateDrawsOneBalancedFrameWithoutActing) {
@@ -55,12 +53,12 @@ TEST(ControlsSection, EveryStateDrawsOneBalancedFrameWithoutActing) {
         {"narrow: the mouse below the keyboard", [](UiState&) {}, 800, Lang::Spanish},
         {"keyboard capture",
          [](UiState& ui) {
-             ui.capture = {1, 3};
+             ui.capture = {CaptureMode::kKeyboard, 3};
          },
          1180, Lang::Spanish},
         {"pad capture",
          [](UiState& ui) {
-             ui.capture = {2, 15};
+             ui.capture = {CaptureMode::kPad, 15};
          },
          1180, Lang::English},
         {"a key on two rows, another unbound, a pad axis",
@@ -88,7 +86,7 @@ TEST(ControlsSection, EveryStateDrawsOneBalancedFrameWithoutActing) {
         HeadlessGui gui;
         ImGui::GetIO().DisplaySize = ImVec2(c.width, 700);
         UiState ui;
-        open_page(ui);
+        open_controls(ui);
         c.change(ui);
         for (int i = 0; i < 2; ++i) EXPECT_TRUE(gui.draw_screen(ui, draw_controls_section).empty());
         gui.mouse(c.width / 3, 300, false);  // hovering draws tooltips and highlights
@@ -110,7 +108,8 @@ bool click_down_column(HeadlessGui& gui, UiState& ui, float x, std::vector<Actio
         const std::vector<Action> more = gui.draw_screen(ui, draw_controls_section);
         actions.insert(actions.end(), more.begin(), more.end());
         if (done()) return true;
-        if (!actions.empty() || ui.capture.mode != 0) return false;  // something else was hit
+        if (!actions.empty() || ui.capture.mode != CaptureMode::kNone)
+            return false;  // something else was hit
     }
     return false;
 }
@@ -118,14 +117,15 @@ bool click_down_column(HeadlessGui& gui, UiState& ui, float x, std::vector<Actio
 TEST(ControlsSection, ClickingAKeyCapBoundTwiceCapturesItsFirstRow) {
     HeadlessGui gui;
     UiState ui;
-    open_page(ui);
+    open_controls(ui);
     ui.page_settings.controls.keys[10] = "w";  // l2 also on W, in lower case
     const float pad = ImGui::GetStyle().WindowPadding.x;
     const float unit = std::min((1180 - 2 * pad - 330) / 17.7f, 48.0f);
     std::vector<Action> actions;
     // the W cap: Tab is 1.5 units wide, Q one
-    ASSERT_TRUE(click_down_column(gui, ui, pad + 3 * unit, actions, [&] { return ui.capture.mode != 0; }));
-    EXPECT_EQ(ui.capture.mode, 1);
+    ASSERT_TRUE(click_down_column(gui, ui, pad + 3 * unit, actions,
+                                  [&] { return ui.capture.mode != CaptureMode::kNone; }));
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kKeyboard);
     EXPECT_EQ(ui.capture.row, 0);
     EXPECT_TRUE(actions.empty());
 }
@@ -133,11 +133,12 @@ TEST(ControlsSection, ClickingAKeyCapBoundTwiceCapturesItsFirstRow) {
 TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
     HeadlessGui gui;
     UiState ui;
-    open_page(ui);
+    open_controls(ui);
     std::vector<Action> actions;
     const float pad_column = 1180 - ImGui::GetStyle().WindowPadding.x - 100;
-    ASSERT_TRUE(click_down_column(gui, ui, pad_column, actions, [&] { return ui.capture.mode != 0; }));
-    EXPECT_EQ(ui.capture.mode, 2);
+    ASSERT_TRUE(click_down_column(gui, ui, pad_column, actions,
+                                  [&] { return ui.capture.mode != CaptureMode::kNone; }));
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kPad);
     EXPECT_EQ(ui.capture.row, 0);
     // other buttons clicked while it runs change nothing
     for (float y = 0; y < 700; y += 3) {
@@ -145,7 +146,7 @@ TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
         gui.draw_screen(ui, draw_controls_section);
         gui.mouse(pad_column - 200, y, false);
         gui.draw_screen(ui, draw_controls_section);
-        ASSERT_EQ(ui.capture.mode, 2);
+        ASSERT_EQ(ui.capture.mode, CaptureMode::kPad);
         ASSERT_EQ(ui.capture.row, 0);
     }
 }
@@ -153,7 +154,7 @@ TEST(ControlsSection, TableButtonsStartOneCaptureAtATime) {
 TEST(ControlsSection, RestoreAndShareRecordTheirWrites) {
     HeadlessGui gui;
     UiState ui;
-    open_page(ui);
+    open_controls(ui);
     ui.page_settings.controls.keys[3] = "K";
     ui.page_settings.controls.pad[3] = "";
     ImGui::GetIO().DisplaySize = ImVec2(1180, 1400);  // the whole section in view
@@ -165,7 +166,7 @@ TEST(ControlsSection, RestoreAndShareRecordTheirWrites) {
     EXPECT_EQ(action_names(actions), std::vector<std::string>{"save_controls"});
     EXPECT_EQ(ui.page_settings.controls.keys[3], "Right");
     EXPECT_EQ(ui.page_settings.controls.pad[3], "dpright");
-    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
 
     ASSERT_TRUE(click_down_column(gui, ui, pad + 275, actions, [&] { return !actions.empty(); }));
     // the flag starts on: the click turns it off and writes only the state file
@@ -182,7 +183,7 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
     ui.collection.games = {installed_game(scratch.path(), "Uno"), installed_game(scratch.path(), "Dos"),
                            GameEntry{}};
     ui.collection.games[2].title = "Tres";  // listed, never built: never written
-    open_page(ui);
+    open_controls(ui);
 
     struct Case {
         const char* name;
@@ -192,11 +193,13 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
         const char* keybinds;  // expected line in keybinds.ini of the open game ("" = no write)
         bool other_written;
     };
+    using enum CaptureMode;
+    using Kind = CaptureEvent::Kind;
     const Case kCases[] = {
-        {"key, shared", true, {1, 4}, {CaptureEvent::Kind::kKey, "G"}, "cross = G", true},
-        {"Backspace unbinds", true, {1, 4}, {CaptureEvent::Kind::kKey, "Backspace"}, "cross = None", true},
-        {"not shared", false, {1, 0}, {CaptureEvent::Kind::kKey, "Up"}, "up = Up", false},
-        {"Escape writes nothing", true, {1, 1}, {CaptureEvent::Kind::kKey, "Escape", true}, "", false},
+        {"key, shared", true, {kKeyboard, 4}, {Kind::kKey, "G"}, "cross = G", true},
+        {"Backspace unbinds", true, {kKeyboard, 4}, {Kind::kKey, "Backspace"}, "cross = None", true},
+        {"not shared", false, {kKeyboard, 0}, {Kind::kKey, "Up"}, "up = Up", false},
+        {"Escape writes nothing", true, {kKeyboard, 1}, {Kind::kKey, "Escape", true}, "", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +210,7 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
         ui.capture = c.capture;
         ui.toast = {};
         take_capture_event(ui, c.event);
-        EXPECT_EQ(ui.capture.mode, 0);
+        EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
         EXPECT_EQ(ui.input_cooldown, 6);
         for (const char* dir : kBuildDirs) {
             const std::string open = read_file(ui.collection.games[0].project / dir / "keybinds.ini");
@@ -226,13 +229,13 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
 
 TEST(ControlsSection, AFailedWriteKeepsTheBindingAndShowsWhy) {
     UiState ui;
-    open_page(ui);  // the one game was never built
+    open_controls(ui);  // the one game was never built
     ui.collection.games[0].title = "Uno";
-    ui.capture = {2, 4};
+    ui.capture = {CaptureMode::kPad, 4};
     take_capture_event(ui, {CaptureEvent::Kind::kPadButton, "y"});
     EXPECT_EQ(ui.page_settings.controls.pad[4], "y");
     EXPECT_EQ(ui.toast.text, "Uno no está compilado todavía.");
-    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
 }
 
 }  // namespace

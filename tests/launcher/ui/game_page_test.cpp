@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 using test_support::ScratchDir;
 using test_support::write_file;
 
-// Three installed games with verified discs; the page of the second one is open.
-void open_page(UiState& ui, int section = 0) {
-    add_games(ui, 3);
-    for (GameEntry& game : ui.collection.games) {
-        game.title = "Game %s%n " + game.id;  // outside text, never a format
-        game.exe = "/games/" + game.id + "/build-release/vexmoor";
-    }
-    ui.selected_game = 1;
-    ui.page_open = true;
-    ui.page_section = section;
-}
-
 struct LangScope {
     explicit LangScope(Lang lang) { set_lang(lang); }
     ~LangScope() { set_lang(Lang::Spanish); }
@@ -161,14 +149,14 @@ TEST(GamePage, LeavingEndsTheCaptureAndRefreshesTheCard) {
     App app{installer};
     UiState ui;
     open_page(ui);
-    ui.capture = {1, 4};
+    ui.capture = {CaptureMode::kKeyboard, 4};
     GameEntry& game = ui.collection.games[1];
     game.project_dir = "no/such/project";  // the refresh finds no program there
     const Action leave(kLeaveGamePageAction, 1);
     std::vector<Action> actions{leave};
     apply_actions(ui, app, actions);
     EXPECT_FALSE(ui.page_open);
-    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
     EXPECT_EQ(ui.capture.row, -1);
     EXPECT_TRUE(game.exe.empty());
     EXPECT_EQ(ui.selected_game, 1);
@@ -188,7 +176,7 @@ TEST(GamePage, OpeningRereadsTheGamesFilesAndCancelsACapture) {
     write_file(game.build_dir / "quillfer_exe_name-psx-runtime.txt", "vexmoor\n");
     write_file(game.exe, "");
     write_file(game.build_dir / "settings.toml", "[video]\nrenderer = \"vulkan\"\n\n[audio]\nvolume = 35\n");
-    ui.capture = {2, 7};
+    ui.capture = {CaptureMode::kPad, 7};
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -196,7 +184,7 @@ TEST(GamePage, OpeningRereadsTheGamesFilesAndCancelsACapture) {
         EXPECT_TRUE(ui.page_open);
         EXPECT_EQ(ui.selected_game, 2);
         EXPECT_EQ(ui.page_section, kSavesSection);
-        EXPECT_EQ(ui.capture.mode, 0);
+        EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
         EXPECT_EQ(ui.capture.row, -1);
         EXPECT_EQ(ui.page_settings.video.renderer, 2);
         EXPECT_EQ(ui.page_settings.audio.volume, 35);
@@ -213,14 +201,14 @@ TEST(GamePage, ClickingASectionRowEndsACaptureWithoutAChange) {
     HeadlessGui gui;
     UiState ui;
     open_page(ui, 0);
-    ui.capture = {1, 4};
+    ui.capture = {CaptureMode::kKeyboard, 4};
     // the rows lie below the cover and the title of the 230-wide side panel; 260 is well inside them
     for (bool down : {false, true, false}) {
         gui.mouse(100, 260, down);
         EXPECT_TRUE(gui.draw_screen(ui, draw_game_page, {}, {}, false).empty());
     }
     EXPECT_NE(ui.page_section, 0);
-    EXPECT_EQ(ui.capture.mode, 0);
+    EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
     EXPECT_EQ(ui.capture.row, -1);
     EXPECT_TRUE(ui.page_open);
 }

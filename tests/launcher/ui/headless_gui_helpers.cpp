@@ -115,3 +115,17 @@ void add_games(UiState& ui, int n) {
     ui.covers.assign(static_cast<std::size_t>(n), Texture{});
     ui.backdrop_alpha.assign(static_cast<std::size_t>(n), 0.0f);
 }
+
+void open_page(UiState& ui, int section, int game, int count) {
+    if (ui.collection.games.empty()) {
+        add_games(ui, count);
+        for (GameEntry& entry : ui.collection.games) {
+            entry.title = "Game %s%n " + entry.id;  // outside text, never a format
+            entry.exe = "/games/" + entry.id + "/build-release/vexmoor";
+        }
+    }
+    ui.collection_loaded = true;
+    ui.selected_game = game;
+    ui.page_open = true;
+    ui.page_section = section;
+}

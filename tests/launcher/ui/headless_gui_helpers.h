@@ -50,5 +50,10 @@ public:
 // Fills ui with a loaded collection of n games, each with one verified disc, no covers.
 void add_games(UiState& ui, int n);
 
+// Opens the game page of game `game` at `section` over a loaded collection, its settings as ui holds
+// them. A ui without games first gets `count` from add_games, with titles that are format traps
+// ("Game %s%n vm1") and a program each.
+void open_page(UiState& ui, int section = 0, int game = 1, int count = 3);
+
 // The names of the recorded actions' kinds, in order.
 std::vector<std::string> action_names(const std::vector<Action>& actions);

@@ -3,17 +3,22 @@
 // and the advance and the buttons act on a real installer and the interface's collection.
 #include "launcher/ui/install_view.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
 #include "launcher/ui/ui_state.h"
+#include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
 #include "tests/launcher/ui/screen_test_helpers.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
+using test_support::ScratchDir;
 
 void batch(UiState& ui, int total, std::vector<int> queue) {
     ui.collection_loaded = true;
@@ -97,35 +102,49 @@ TEST(InstallView, ButtonsOfEachState) {
     }
 }
 
-// The heading keeps the number of the game that failed once the queue is dropped.
+// A real run of `game` that has ended: the batch's games have no discs, so it fails at once.
+Installer::State failed_run(Installer& installer, UiState& ui, const ScratchDir& project, int game) {
+    ui.collection.games[static_cast<std::size_t>(game)].project = project.path();  // its install.log
+    installer.start(ui.collection, game);
+    for (int i = 0; i < 1000 && installer.snapshot().running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return installer.snapshot();
+}
+
+// The heading keeps the number of the game that failed once the advance dropped the queue.
 TEST(InstallView, AFailureKeepsTheGamesNumberInTheHeading) {
     HeadlessGui gui;
     UiState ui;
     batch(ui, 3, {2});
     gui.draw_screen(ui, draw_install_view, {}, run(false, false, 1));
     EXPECT_EQ(ui.install_number, 2);
-    Installer installer;  // idle: the advance sees a run that is not finished and does nothing
+    ScratchDir project;
+    Installer installer;
     App app{installer};
-    std::vector<Action> a = gui.draw_screen(ui, draw_install_view, {}, run(true, false, 1));
-    EXPECT_EQ(ui.install_number, 2);
-    ui.install_queue.clear();  // what the advance does after a failure
-    a = gui.draw_screen(ui, draw_install_view, {}, run(true, false, 1));
-    EXPECT_TRUE(a.empty());
+    const Installer::State failed = failed_run(installer, ui, project, 1);
+    ASSERT_TRUE(failed.finished);
+    ASSERT_FALSE(failed.succeeded);
+    std::vector<Action> a = gui.draw_screen(ui, draw_install_view, {}, failed);
+    ASSERT_EQ(action_names(a), Names{"advance_install_queue"});
     EXPECT_EQ(ui.install_number, 2);
     apply_actions(ui, app, a);
+    EXPECT_TRUE(ui.install_queue.empty());
+    a = gui.draw_screen(ui, draw_install_view, {}, installer.snapshot());
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(ui.install_number, 2);
 }
 
 TEST(InstallView, BackClosesTheViewAndClearsTheInstaller) {
     HeadlessGui gui;
     UiState ui;
     batch(ui, 1, {});
+    ScratchDir project;
     Installer installer;
     App app{installer};
-    std::vector<Action> a = {
-        Action(*click(gui, ui, draw_install_view, run(true, false), button_x(1, {160, 260}), button_row_y())
-                    .at(0)
-                    .kind,
-               0)};
+    const Installer::State failed = failed_run(installer, ui, project, 0);
+    ASSERT_EQ(failed.game_index, 0);
+    std::vector<Action> a = {Action(
+        *click(gui, ui, draw_install_view, failed, button_x(1, {160, 260}), button_row_y()).at(0).kind, 0)};
     apply_actions(ui, app, a);
     EXPECT_FALSE(ui.install_view_open);
     EXPECT_EQ(installer.snapshot().game_index, -1);

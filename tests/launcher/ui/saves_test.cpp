@@ -3,11 +3,16 @@
 // out as the loop does after a frame; thumbnails are retired, not released, by a reload.
 #include "launcher/ui/saves.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
+#include "launcher/platform/environment.h"
+#include "launcher/platform/file_dialog.h"
 #include "launcher/ui/app.h"
 #include "launcher/ui/frame.h"
 #include "launcher/ui/ui_state.h"
@@ -23,23 +28,12 @@ using test_support::write_file;
 
 const fs::path kCards = fs::path(QUILLFER_FIXTURES) / "cards";
 
-// Two games; the page of the second one, whose disc serial is the fixture saves' "SLUS-01234", is open.
-void open_page(UiState& ui, const fs::path& saves_dir = "/nowhere/saves") {
-    ui.collection_loaded = true;
-    for (int i = 0; i < 2; ++i) {
-        GameEntry game;
-        game.id = "vm" + std::to_string(i + 1);
-        game.title = "Game %s%n";
-        game.exe = "/games/vm/build-release/vexmoor";
-        game.discs = {i == 1 ? "SLUS-01234" : "VXMR-10001"};
-        game.saves_dir = saves_dir;
-        ui.collection.games.push_back(game);
-    }
-    ui.covers.assign(2, Texture{});
-    ui.backdrop_alpha.assign(2, 0.0f);
-    ui.selected_game = 1;
-    ui.page_open = true;
-    ui.page_section = 6;
+// Two games; the saves section of the second one, whose disc serial is the fixture saves' "SLUS-01234",
+// is open.
+void open_saves(UiState& ui, const fs::path& saves_dir = "/nowhere/saves") {
+    open_page(ui, 6, 1, 2);
+    ui.collection.games[1].discs = {"SLUS-01234"};
+    for (GameEntry& game : ui.collection.games) game.saves_dir = saves_dir;
 }
 
 CardSave card_save(const char* title, const char* name, const char* serial, int32_t blocks) {
@@ -116,7 +110,7 @@ TEST(SavesSection, EveryStateDrawsABalancedFrameAndDoesNothingWithoutInput) {
             SCOPED_TRACE(c.name);
             HeadlessGui gui;
             UiState ui;
-            open_page(ui);
+            open_saves(ui);
             c.setup(ui);
             for (int frame = 0; frame < 3; ++frame) {
                 EXPECT_TRUE(gui.draw_screen(ui, draw_saves_section).empty());
@@ -197,7 +191,7 @@ TEST(SavesSection, ImportPickReadsTheChosenFileOnlyWhileThePageIsOpen) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         UiState ui;
-        open_page(ui);
+        open_saves(ui);
         ui.collection_loaded = c.loaded;
         ui.page_open = c.page_open;
         ui.import_list = {card_save("old", "OLD", "", 1)};
@@ -229,7 +223,7 @@ void apply(UiState& ui, const Action& action) {
 TEST(SavesSection, ImportWritesTheTargetCardKeepsABackupAndRereadsTheCards) {
     ScratchDir dir;
     UiState ui;
-    open_page(ui, dir / "saves");
+    open_saves(ui, dir / "saves");
 
     // into a card that does not exist yet: created blank, no backup, the list goes away
     ASSERT_TRUE(read_save_source(kCards / "single.mcs", ui.import_list, ui.import_report));
@@ -293,7 +287,7 @@ TEST(SavesSection, ImportWritesTheTargetCardKeepsABackupAndRereadsTheCards) {
 TEST(SavesSection, RefreshRereadsTheCards) {
     ScratchDir dir;
     UiState ui;
-    open_page(ui, dir / "saves");
+    open_saves(ui, dir / "saves");
     ui.page_cards.clear();
     write_file(dir / "saves" / "card2.mcd", read_file(kCards / "raw.mcd"));
     apply(ui, Action(kRefreshCardsAction, 1));
@@ -301,14 +295,17 @@ TEST(SavesSection, RefreshRereadsTheCards) {
     EXPECT_FALSE(ui.page_cards[0].exists);
     EXPECT_EQ(ui.page_cards[1].saves.size(), 2u);
     EXPECT_EQ(ui.page_cards[1].free_blocks, 12);
-    apply(ui, Action(kRefreshCardsAction, 9));  // a game out of range changes nothing
-    EXPECT_EQ(ui.page_cards.size(), 2u);
+    // a game out of range changes nothing: the cards shown stay those read before
+    fs::remove(dir / "saves" / "card2.mcd");
+    apply(ui, Action(kRefreshCardsAction, 9));
+    ASSERT_EQ(ui.page_cards.size(), 2u);
+    EXPECT_EQ(ui.page_cards[1].saves.size(), 2u);
 }
 
 TEST(SavesSection, DeleteRemovesTheStateAndReloadsRetiringTheOldThumbnails) {
     ScratchDir dir;
     UiState ui;
-    open_page(ui, dir / "saves");
+    open_saves(ui, dir / "saves");
     write_file(dir / "saves" / "state_x_slot0.pst", "zero");
     write_file(dir / "saves" / "state_x_slot1.pst", "one");
     write_file(dir / "saves" / "state_x_slot1.thumb", "not a picture");  // unreadable: no texture
@@ -350,10 +347,28 @@ TEST(SavesSection, DeleteRemovesTheStateAndReloadsRetiringTheOldThumbnails) {
 
 TEST(SavesSection, ChooserAndFolderActionsNeedTheirAdapters) {
     UiState ui;
-    open_page(ui);
+    open_saves(ui);
     apply(ui, Action(kPickImportFileAction, 1));  // headless: no chooser, nothing happens
     EXPECT_TRUE(ui.import_pick.empty());
     apply(ui, Action(kOpenSavesFolderAction, 9));  // a game out of range opens nothing
+
+    // with a chooser (a fake zenity first on PATH) the pick is handed over for the loop to take
+    ScratchDir bin;
+    const std::string card = (kCards / "raw.mcd").string();
+    write_file(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' '" + card + "'\n");
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    const std::string path = platform::get_env("PATH").value_or("");
+    platform::set_env("PATH", bin.path().string() + ":" + path);
+    Installer installer{ToolchainPin{}};
+    platform::FileDialog dialog;
+    App app{installer, nullptr, &dialog};
+    std::vector<Action> actions = {Action(kPickImportFileAction, 1)};
+    apply_actions(ui, app, actions);
+    for (int i = 0; i < 1000 && dialog.is_open(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::set_env("PATH", path);
+    std::lock_guard lock(ui.import_mutex);
+    EXPECT_EQ(ui.import_pick, card);
 }
 
 }  // namespace

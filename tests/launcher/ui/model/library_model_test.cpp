@@ -60,13 +60,18 @@ TEST(FirstSelectedGame, PicksTheGamePlayedLastAndTheEarlierOneOnTies) {
 TEST(NavAllowed, AnyBlockerStopsNavigation) {
     struct Case {
         const char* name;
-        int cooldown, capture;
+        int cooldown;
+        CaptureMode capture;
         bool text, popup, expected;
     };
+    using enum CaptureMode;
     const Case kCases[] = {
-        {"nothing in the way", 0, 0, false, false, true}, {"cooldown", 1, 0, false, false, false},
-        {"keyboard capture", 0, 1, false, false, false},  {"gamepad capture", 0, 2, false, false, false},
-        {"text input", 0, 0, true, false, false},         {"pop-up open", 0, 0, false, true, false},
+        {"nothing in the way", 0, kNone, false, false, true},
+        {"cooldown", 1, kNone, false, false, false},
+        {"keyboard capture", 0, kKeyboard, false, false, false},
+        {"gamepad capture", 0, kPad, false, false, false},
+        {"text input", 0, kNone, true, false, false},
+        {"pop-up open", 0, kNone, false, true, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
