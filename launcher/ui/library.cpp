@@ -95,7 +95,6 @@ void starts_install(UiState& ui, App& app, int game) {
 
 void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
     const float s = g_ui();
-    take_release_check(ui);
 
     const float combo_x = ImGui::GetWindowWidth() - 28 * s - 230 * s;
     ImGui::SetCursorPos(ImVec2(combo_x, origin.y));

@@ -74,6 +74,7 @@ void run_loop(UiState& ui, App& app, Window& window) {
         if (ui.input_cooldown > 0) --ui.input_cooldown;
         take_import_pick(ui);
         take_folder_pick(ui, app);
+        take_release_check(ui);  // the header draws what this frame starts with
 
         begin_gui_frame();
         const Installer::State install = app.installer.snapshot();
