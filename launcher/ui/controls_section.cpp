@@ -70,7 +70,7 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
         ImGui::PushID(r);
         ImGui::TableNextRow();
         if (r == hovered)
-            ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, (palette.accent & 0x00FFFFFFu) | (45u << 24));
+            ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, theme::with_alpha(palette.accent, 45));
 
         ImGui::TableNextColumn();
         ImGui::AlignTextToFramePadding();

@@ -25,6 +25,7 @@
 #include "launcher/ui/game_page.h"
 #include "launcher/ui/image.h"
 #include "launcher/ui/model/library_model.h"
+#include "launcher/ui/model/page_model.h"
 #include "launcher/ui/play.h"
 #include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
@@ -32,16 +33,6 @@
 #include "launcher/ui/widgets.h"
 
 namespace {
-
-ImU32 with_alpha(ImU32 colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(alpha) << 24);
-}
-
-void text_coloured(const ImVec4& colour, const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopStyleColor();
-}
 
 // "[OK]" or "[!]", a blank, then the label and the text, cut to max_width.
 void status_line(const StatusLine& line, float max_width) {
@@ -122,7 +113,7 @@ void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
         const float text_w = ImGui::CalcTextSize(text.c_str()).x;
         ImGui::SetCursorPos(ImVec2(combo_x - 24 * s - 130 * s - 10 * s - text_w - 40 * s, origin.y + 6 * s));
         ImGui::AlignTextToFramePadding();
-        text_coloured(theme::kBrand, text);
+        text_coloured(theme::kBrand, text.c_str());
         ImGui::SameLine();
         if (ImGui::Button(T("Descargar"), ImVec2(130 * s, 0)))
             frame.actions.emplace_back(kShellOpenAction, -1, 0, ui.update.html_url);
@@ -156,7 +147,7 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
             for (int k = 1; k <= 4; ++k) {
                 const float grow = 3 * static_cast<float>(k) * s;
                 bg->AddRect(ImVec2(p0.x - grow, p0.y - grow), ImVec2(p1.x + grow, p1.y + grow),
-                            with_alpha(pal.accent, 60 / k), 8 * s + grow, 0, 3 * s);
+                            theme::with_alpha(pal.accent, 60 / k), 8 * s + grow, 0, 3 * s);
             }
         }
         dl->AddRectFilled(p0, p1, theme::kPanelBg, 8 * s);
@@ -176,7 +167,7 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         const ImU32 clear = IM_COL32(10, 13, 13, 0);
         const ImU32 dark = IM_COL32(10, 13, 13, 245);
         dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + c * 0.45f), cover_max, clear, clear, dark, dark);
-        dl->AddLine(ImVec2(p0.x, p0.y + c), cover_max, with_alpha(pal.accent, 142), 2 * s);
+        dl->AddLine(ImVec2(p0.x, p0.y + c), cover_max, theme::with_alpha(pal.accent, 142), 2 * s);
 
         if (selected)
             dl->AddRect(p0, p1, pal.accent, 8 * s, 0, 2.5f * s);
@@ -190,16 +181,16 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         const float buttons_y = geo.height - 18 * s - 2 * 44 * s - 10 * s;
         ImGui::SetCursorPos(ImVec2(18 * s, c - 62 * s));
         ImGui::PushFont(theme::fonts().title);
-        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent), fit_width(game.title, b));
+        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent), fit_width(game.title, b).c_str());
         ImGui::PopFont();
         ImGui::SetCursorPosX(18 * s);
-        text_coloured(theme::kTextMeta, fit_width(meta_line(game), b));
+        text_coloured(theme::kTextMeta, fit_width(meta_line(game), b).c_str());
         draw_card_status(game, 18 * s, c + 14 * s, b, buttons_y - 8 * s);
 
         ImGui::SetCursorPos(ImVec2(18 * s, buttons_y));
         ImGui::BeginDisabled(!discs_ok);
         ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::with_alpha(pal.accent, 140));
         const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(b, 44 * s));
         ImGui::PopStyleColor(2);
         ImGui::EndDisabled();
@@ -210,13 +201,13 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         ImGui::SetCursorPosX(18 * s);
         ImGui::BeginDisabled(!installed);
         if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
-            frame.actions.emplace_back(kOpenGamePageAction, i, 0);
+            frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
         ImGui::SameLine(0, 10 * s);
         if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
-            frame.actions.emplace_back(kOpenGamePageAction, i, 6);
+            frame.actions.emplace_back(kOpenGamePageAction, i, kSavesSection);
         ImGui::EndDisabled();
         if (frame.nav_allowed && selected && installed && frame.input.pressed(GamepadButton::kY))
-            frame.actions.emplace_back(kOpenGamePageAction, i, 0);
+            frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
     }
     ImGui::EndChild();
 }
@@ -241,10 +232,10 @@ void draw_bottom_bar(UiState& ui, Frame& frame) {
     ImGui::AlignTextToFramePadding();
     const float room = ImGui::GetContentRegionAvail().x;
     if (!ui.play_message.empty())
-        text_coloured(theme::kTextMeta, fit_width(ui.play_message, room));
+        text_coloured(theme::kTextMeta, fit_width(ui.play_message, room).c_str());
     else if (needs)
         text_coloured(theme::kWarn,
-                      fit_width(T("Elige la carpeta donde tienes tus discos para empezar."), room));
+                      fit_width(T("Elige la carpeta donde tienes tus discos para empezar."), room).c_str());
     else
         ImGui::TextDisabled(
             "%s", fit_width(T("Flechas o clic: elegir · Enter / A: jugar · Y: configurar"), room).c_str());

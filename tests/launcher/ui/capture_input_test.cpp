@@ -9,6 +9,7 @@
 #include "launcher/settings/game_settings.h"
 #include "launcher/ui/controls_section.h"
 #include "launcher/ui/input.h"
+#include "launcher/ui/model/page_model.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
 
@@ -45,7 +46,7 @@ protected:
         ui_.collection.games.resize(1);
         ui_.collection.games[0].title = "Uno";
         ui_.page_open = true;
-        ui_.page_section = 3;
+        ui_.page_section = kControlsSection;
         ui_.page_settings = load_game_settings(ui_.collection.games[0]);  // the defaults
         step();
         step();
