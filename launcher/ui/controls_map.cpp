@@ -63,7 +63,7 @@ void draw_key(MapContext& m, const Box& box, const KeyCap& key) {
     }
     m.dl->AddRectFilled(min, max, fill, rounding);
     if (!bound)
-        m.dl->AddRect(min, max, IM_COL32(44, 50, 50, 255), rounding, 0, 1 * m.ui);
+        m.dl->AddRect(min, max, theme::kEdge, rounding, 0, 1 * m.ui);
     else
         m.dl->AddRect(min, max, rows.size() > 1 ? ImGui::GetColorU32(theme::kWarn) : m.palette.accent,
                       rounding, 0, 1.5f * m.ui);

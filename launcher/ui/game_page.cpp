@@ -62,8 +62,8 @@ void draw_side_cover(const UiState& ui, float width) {
     dl->PushClipRect(p0, p1, false);
     draw_cover(dl, cover, p0, p1, IM_COL32(255, 255, 255, 255));
     dl->PopClipRect();
-    const ImU32 clear = IM_COL32(16, 20, 20, 0);
-    const ImU32 solid = IM_COL32(16, 20, 20, 255);
+    const ImU32 clear = theme::with_alpha(theme::kSidePanelBg, 0);
+    const ImU32 solid = theme::with_alpha(theme::kSidePanelBg, 255);
     dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + height * 0.3f), p1, clear, clear, solid, solid);
 }
 

@@ -160,16 +160,16 @@ void draw_card_surface(const UiState& ui, int i, const CardGeometry& geo, const 
     } else {
         dl->AddRectFilledMultiColor(p0, cover_max, pal.top, pal.top, pal.bottom, pal.bottom);
     }
-    const ImU32 clear = IM_COL32(10, 13, 13, 0);
-    const ImU32 dark = IM_COL32(10, 13, 13, 245);
+    // the cover fades into the card's panel colour
+    const ImU32 clear = theme::with_alpha(theme::kPanelBg, 0);
+    const ImU32 dark = theme::with_alpha(theme::kPanelBg, 245);
     dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + c * 0.45f), cover_max, clear, clear, dark, dark);
     dl->AddLine(ImVec2(p0.x, p0.y + c), cover_max, theme::with_alpha(pal.accent, 142), 2 * s);
 
     if (selected)
         dl->AddRect(p0, p1, pal.accent, 8 * s, 0, 2.5f * s);
     else
-        dl->AddRect(p0, p1, hovered ? IM_COL32(90, 100, 100, 255) : IM_COL32(44, 50, 50, 255), 8 * s, 0,
-                    1.0f);
+        dl->AddRect(p0, p1, hovered ? IM_COL32(90, 100, 100, 255) : theme::kEdge, 8 * s, 0, 1.0f);
 }
 
 // Title and meta line over the cover's foot, then the status lines down to the buttons at buttons_y;

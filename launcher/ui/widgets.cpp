@@ -95,7 +95,7 @@ void section_heading(ImFont* font, const char* text, ImU32 colour) {
     if (font != nullptr) ImGui::PopFont();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), IM_COL32(44, 50, 50, 255), 1.0f);
+    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), theme::kEdge, 1.0f);
     ImGui::Dummy(ImVec2(0, 8.0f * g_ui()));
 }
 
