@@ -149,9 +149,8 @@ void draw_card_surface(const UiState& ui, int i, const CardGeometry& geo, const 
     dl->AddRectFilled(p0, p1, theme::kPanelBg, 8 * s);
 
     const ImVec2 cover_max(p1.x, p0.y + c);
-    const Texture cover = static_cast<std::size_t>(i) < ui.covers.size()
-                              ? ui.covers[static_cast<std::size_t>(i)]
-                              : Texture{};
+    const Texture cover =
+        static_cast<std::size_t>(i) < ui.covers.size() ? ui.covers[static_cast<std::size_t>(i)] : Texture{};
     if (cover.id != 0) {
         const int grey = cover_grey(selected, hovered);
         dl->PushClipRect(p0, cover_max, true);

@@ -77,7 +77,8 @@ TEST(Library, AClickOnACardSelectsIt) {
     add_games(ui, 3);
     // the cards as the mouse finds them on a line across the window's middle: three, left to right
     const std::vector<HoverSpan> cards = windows_along(
-        gui.hover_line(ImVec2(0, 300), ImVec2(1180, 300), [&] { gui.draw_screen(ui, draw_library); }), "/card_");
+        gui.hover_line(ImVec2(0, 300), ImVec2(1180, 300), [&] { gui.draw_screen(ui, draw_library); }),
+        "/card_");
     ASSERT_EQ(cards.size(), 3u);
     for (const int k : {2, 0, 1}) {
         SCOPED_TRACE(k);
