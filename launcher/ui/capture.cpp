@@ -1,7 +1,7 @@
-// The binding capture: the event a running capture took becomes the row's new binding, written at once.
+// The binding capture: the event a running capture took becomes the row's new binding. The write is
+// the controls section's, so this file stays below the sections.
 #include "launcher/ui/capture.h"
 
-#include "launcher/ui/controls_section.h"
 #include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/ui_state.h"
 
@@ -12,18 +12,20 @@ constexpr int kCaptureCooldown = 6;
 
 }  // namespace
 
-void take_capture_event(UiState& ui, const CaptureEvent& event) {
+bool take_capture_event(UiState& ui, const CaptureEvent& event) {
     const CaptureOutcome outcome = filter_capture(ui.capture.mode, event);
-    if (outcome.kind == CaptureOutcome::Kind::kWait) return;
+    if (outcome.kind == CaptureOutcome::Kind::kWait) return false;
+    bool bound = false;
     if (outcome.kind == CaptureOutcome::Kind::kBind) {
         ControlSettings& controls = ui.page_settings.controls;
         std::vector<std::string>& list =
             ui.capture.mode == CaptureMode::kKeyboard ? controls.keys : controls.pad;
         if (ui.capture.row >= 0 && ui.capture.row < static_cast<int>(list.size())) {
             list[ui.capture.row] = outcome.name;
-            save_controls_shared(ui);
+            bound = true;
         }
     }
     ui.input_cooldown = kCaptureCooldown;
     ui.capture = {};
+    return bound;
 }

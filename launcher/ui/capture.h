@@ -1,10 +1,10 @@
-// The binding capture's side of the event loop: while a capture runs, the events it takes come here
-// instead of going to the interface.
+// The binding capture's end: what the event that ended a running capture does to the interface state.
 #pragma once
 
 #include "launcher/ui/model/frame_input.h"
 
 struct UiState;
 
-// Handles one event taken by the running capture (ui.capture.mode is not kNone).
-void take_capture_event(UiState& ui, const CaptureEvent& event);
+// Ends the running capture (ui.capture.mode is not kNone) with the event that ended it, and starts the
+// input cooldown. True when the event bound a valid row, whose new binding then waits to be written.
+bool take_capture_event(UiState& ui, const CaptureEvent& event);

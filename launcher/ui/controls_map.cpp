@@ -20,10 +20,6 @@
 
 namespace {
 
-ImU32 with_alpha(uint32_t colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(alpha) << 24);
-}
-
 struct MapContext {
     const ControlSettings& controls;
     const theme::Palette& palette;
@@ -61,13 +57,13 @@ void draw_key(MapContext& m, const Box& box, const KeyCap& key) {
 
     ImU32 fill = IM_COL32(16, 20, 20, 245);
     if (bound) {
-        fill = with_alpha(m.palette.accent, hovered || contains(rows, m.highlight_row) ? 140 : 56);
+        fill = theme::with_alpha(m.palette.accent, hovered || contains(rows, m.highlight_row) ? 140 : 56);
         if (contains(rows, m.capture_row)) fill = m.palette.top;
         if (hovered) m.hit.hovered = rows.front();
     }
     m.dl->AddRectFilled(min, max, fill, rounding);
     if (!bound)
-        m.dl->AddRect(min, max, IM_COL32(44, 50, 50, 255), rounding, 0, 1 * m.ui);
+        m.dl->AddRect(min, max, theme::kEdge, rounding, 0, 1 * m.ui);
     else
         m.dl->AddRect(min, max, rows.size() > 1 ? ImGui::GetColorU32(theme::kWarn) : m.palette.accent,
                       rounding, 0, 1.5f * m.ui);
@@ -130,14 +126,15 @@ void draw_mouse(MapContext& m, const ControlsMapLayout& l, const MouseSettings& 
         const bool over = m.window_hovered && ImGui::IsMouseHoveringRect(z0, z1);
         if (over) m.hit.hovered = zone.row;
         const bool active = (zone.row >= 0 && zone.row == m.highlight_row) || over;
-        m.dl->AddRectFilled(z0, z1, with_alpha(m.palette.accent, active ? 191 : 89), 4 * ui);
+        m.dl->AddRectFilled(z0, z1, theme::with_alpha(m.palette.accent, active ? 191 : 89), 4 * ui);
 
         const float tx = o.x + l.zone_text[k].x;
         const float ty = o.y + l.zone_text[k].y;
         const float line_y = ty + 0.55f * m.fs;
         m.dl->AddLine(ImVec2(max.x + 4 * ui, line_y), ImVec2(tx - 6 * ui, line_y),
-                      with_alpha(m.palette.accent, active ? 229 : 114), 1 * ui);
-        m.dl->AddCircleFilled(ImVec2(max.x + 4 * ui, line_y), 2.5f * ui, with_alpha(m.palette.accent, 204));
+                      theme::with_alpha(m.palette.accent, active ? 229 : 114), 1 * ui);
+        m.dl->AddCircleFilled(ImVec2(max.x + 4 * ui, line_y), 2.5f * ui,
+                              theme::with_alpha(m.palette.accent, 204));
         m.dl->AddText(ImGui::GetFont(), 0.8f * m.fs, ImVec2(tx, ty), ImGui::GetColorU32(theme::kTextMeta),
                       T(zone.label));
         m.dl->AddText(m.font, 0.9f * m.fs, ImVec2(tx, ty + 0.8f * m.fs),

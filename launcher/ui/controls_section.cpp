@@ -2,7 +2,7 @@
 //   table     one row per pad button: action, PS1 label, key and pad buttons that start a capture
 //   body      help lines, the picture, the restore button
 //   section   the share toggle, then the body, which records its saves as actions
-//   actions   the bindings write
+//   actions   the bindings write, and the capture's
 #include "launcher/ui/controls_section.h"
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/settings/key_maps.h"
+#include "launcher/ui/capture.h"
 #include "launcher/ui/controls_map.h"
 #include "launcher/ui/model/bindings.h"
 #include "launcher/ui/screen.h"
@@ -69,7 +70,7 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
         ImGui::PushID(r);
         ImGui::TableNextRow();
         if (r == hovered)
-            ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, (palette.accent & 0x00FFFFFFu) | (45u << 24));
+            ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, theme::with_alpha(palette.accent, 45));
 
         ImGui::TableNextColumn();
         ImGui::AlignTextToFramePadding();
@@ -164,6 +165,10 @@ void save_controls_shared(UiState& ui) {
     save_shared(ui, kShareControls, [&controls](const GameEntry& game, std::string& error) {
         return save_controls(game, controls, error);
     });
+}
+
+void apply_captured(UiState& ui, const CaptureEvent& event) {
+    if (take_capture_event(ui, event)) save_controls_shared(ui);
 }
 
 const ActionKind kSaveControlsAction = {"save_controls",

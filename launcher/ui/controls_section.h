@@ -3,6 +3,7 @@
 #pragma once
 
 #include "launcher/ui/action.h"
+#include "launcher/ui/model/frame_input.h"
 
 struct UiState;
 struct Frame;
@@ -14,6 +15,10 @@ void draw_controls_section(UiState& ui, Frame& frame);
 // Writes the open game's bindings (and the other installed games' when the controls are shared) and
 // reports the result in the toast.
 void save_controls_shared(UiState& ui);
+
+// Applies the event that ended a binding capture (the loop calls it right after polling): the row's new
+// binding, written at once as save_controls_shared writes it; the capture ends either way.
+void apply_captured(UiState& ui, const CaptureEvent& event);
 
 // Writes the bindings as save_controls_shared does.
 extern const ActionKind kSaveControlsAction;

@@ -34,16 +34,12 @@ void draw_report(const UiState& ui) {
     const float s = g_ui();
     for (const CrashRow& row : crash_rows(ui.crash_info)) {
         const float x = ImGui::GetCursorPosX();
-        ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
-        ImGui::TextUnformatted(row.label.c_str());
-        ImGui::PopStyleColor();
+        text_coloured(theme::kTextMeta, row.label.c_str());
         ImGui::SameLine(x + 170 * s);
         ImGui::TextUnformatted(row.value.c_str());
     }
     ImGui::Spacing();
-    ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
-    ImGui::TextUnformatted(T("Detalle del runtime (psx_crash.txt)"));
-    ImGui::PopStyleColor();
+    text_coloured(theme::kTextMeta, T("Detalle del runtime (psx_crash.txt)"));
     if (ImGui::BeginChild("crash_text", ImVec2(0, -(44 * s + 20 * s)), true)) {
         if (ui.crash_info.crash_text.empty()) {
             disabled_text_wrapped(T("El juego no dejó detalle: terminó con un código de error."));

@@ -17,6 +17,7 @@
 #include "launcher/ui/model/library_model.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
+#include "launcher/ui/widgets.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ void draw_backdrop(UiState& ui, float dt) {
             draw_cover(dl, cover, p0, p1, IM_COL32(255, 255, 255, a));
         } else {
             const theme::Palette pal = theme::palette_for(static_cast<int>(i));
-            const ImU32 top = (pal.top & 0x00FFFFFFu) | (static_cast<ImU32>(a) << 24);
-            const ImU32 bottom = (pal.bottom & 0x00FFFFFFu) | (static_cast<ImU32>(a) << 24);
+            const ImU32 top = theme::with_alpha(pal.top, a);
+            const ImU32 bottom = theme::with_alpha(pal.bottom, a);
             dl->AddRectFilledMultiColor(p0, p1, top, top, bottom, bottom);
         }
     }
@@ -78,9 +79,7 @@ void draw_toast(const UiState& ui) {
 
 void draw_screen(UiState& ui, Frame& frame) {
     if (!ui.collection_loaded) {
-        ImGui::PushStyleColor(ImGuiCol_Text, theme::kWarn);
-        ImGui::TextUnformatted(ui.load_error.c_str());
-        ImGui::PopStyleColor();
+        text_coloured(theme::kWarn, ui.load_error.c_str());
     } else if (ui.crash_index >= 0) {
         draw_crash_screen(ui, frame);
     } else if (ui.install_view_open) {

@@ -47,10 +47,6 @@ bool valid_game(const UiState& ui) {
     return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
 }
 
-ImU32 with_alpha(ImU32 colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(alpha) << 24);
-}
-
 // ---------------------------------------------------------------- side panel
 
 void draw_side_cover(const UiState& ui, float width) {
@@ -66,8 +62,8 @@ void draw_side_cover(const UiState& ui, float width) {
     dl->PushClipRect(p0, p1, false);
     draw_cover(dl, cover, p0, p1, IM_COL32(255, 255, 255, 255));
     dl->PopClipRect();
-    const ImU32 clear = IM_COL32(16, 20, 20, 0);
-    const ImU32 solid = IM_COL32(16, 20, 20, 255);
+    const ImU32 clear = theme::with_alpha(theme::kSidePanelBg, 0);
+    const ImU32 solid = theme::with_alpha(theme::kSidePanelBg, 255);
     dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + height * 0.3f), p1, clear, clear, solid, solid);
 }
 
@@ -112,9 +108,8 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
 
         ImGui::SetCursorPosY(cover_height - 44 * s);
         ImGui::PushFont(theme::fonts().panel);
-        ImGui::PushStyleColor(ImGuiCol_Text, pal.accent);
-        ImGui::TextUnformatted(fit_width(game.title, ImGui::GetContentRegionAvail().x).c_str());
-        ImGui::PopStyleColor();
+        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent),
+                      fit_width(game.title, ImGui::GetContentRegionAvail().x).c_str());
         ImGui::PopFont();
         ImGui::TextDisabled("%d · %s", game.year, game.region.c_str());
         ImGui::Dummy(ImVec2(0, 6 * s));
@@ -132,7 +127,7 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
         const bool playable = !game.exe.empty() && game.discs_ok();
         ImGui::BeginDisabled(!playable);
         ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::with_alpha(pal.accent, 140));
         if (ImGui::Button(T("JUGAR"), ImVec2(ImGui::GetContentRegionAvail().x, 44 * s)))
             frame.actions.emplace_back(kPlayAction, ui.selected_game);
         ImGui::PopStyleColor(2);

@@ -9,7 +9,6 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
-#include "launcher/ui/capture.h"
 #include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/ui_state.h"
 
@@ -109,28 +108,33 @@ bool lets_go(const SDL_Event& event, const CaptureHold& hold) {
 
 // Key input Dear ImGui must not see: any key press or typed text while a capture runs (a held key's
 // repeats would press the focused widget), and the repeats and text of the key that ended one.
-bool kept_from_gui(const SDL_Event& event, const UiState& ui) {
-    const bool key_hold = ui.capture_hold.kind == CaptureHold::Kind::kKey;
-    if (event.type == SDL_TEXTINPUT) return ui.capture.mode != CaptureMode::kNone || key_hold;
+bool kept_from_gui(const SDL_Event& event, CaptureMode capturing, const CaptureHold& hold) {
+    const bool key_hold = hold.kind == CaptureHold::Kind::kKey;
+    if (event.type == SDL_TEXTINPUT) return capturing != CaptureMode::kNone || key_hold;
     if (event.type != SDL_KEYDOWN) return false;
-    return ui.capture.mode != CaptureMode::kNone ||
-           (key_hold && event.key.keysym.scancode == ui.capture_hold.code);
+    return capturing != CaptureMode::kNone || (key_hold && event.key.keysym.scancode == hold.code);
 }
 
 }  // namespace
 
 FrameInput poll_input(UiState& ui, uint32_t window_id) {
     FrameInput input;
+    // The capture counts as over from the event that ends it: the events after it in this poll go to
+    // the interface, while the loop applies the ending event once polling is done.
+    CaptureMode capturing = ui.capture.mode;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         input.any = true;
         if (event.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(event.cdevice.which);
 
         CaptureEvent capture;
-        if (ui.capture.mode != CaptureMode::kNone && as_capture_event(event, ui.capture.mode, capture)) {
-            take_capture_event(ui, capture);
+        if (capturing != CaptureMode::kNone && as_capture_event(event, capturing, capture)) {
+            if (filter_capture(capturing, capture).kind != CaptureOutcome::Kind::kWait) {
+                input.captured = std::move(capture);
+                capturing = CaptureMode::kNone;
+            }
             ui.capture_hold = held_after_capture(event);
-        } else if (kept_from_gui(event, ui)) {
+        } else if (kept_from_gui(event, capturing, ui.capture_hold)) {
             // dropped: neither Dear ImGui nor the screens' shortcuts see it
         } else {
             if (lets_go(event, ui.capture_hold)) ui.capture_hold = {};
@@ -152,7 +156,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     // Dear ImGui's backend reads the gamepad's state every frame rather than its events, so during a
     // capture, and until the input that ended it is let go, its gamepad navigation is switched off.
     ImGuiIO& io = ImGui::GetIO();
-    if (ui.capture.mode != CaptureMode::kNone || ui.capture_hold.pad())
+    if (capturing != CaptureMode::kNone || ui.capture_hold.pad())
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     else
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;

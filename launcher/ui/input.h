@@ -7,9 +7,10 @@
 
 struct UiState;
 
-// Takes every pending event: opens gamepads as they appear, hands what a running capture takes to it,
-// passes the rest to Dear ImGui, and records the frame's key and pad-button presses and a quit request
-// (an application quit, or a close request of the window `window_id`).
+// Takes every pending event: opens gamepads as they appear, keeps what a running capture takes from the
+// interface (recording the event that ends the capture, for the loop to apply), passes the rest to Dear
+// ImGui, and records the frame's key and pad-button presses and a quit request (an application quit, or
+// a close request of the window `window_id`).
 FrameInput poll_input(UiState& ui, uint32_t window_id);
 
 // Waits up to timeout_ms for the next event without taking it; true when one is pending.

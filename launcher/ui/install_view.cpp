@@ -91,9 +91,7 @@ void draw_steps(const Installer::State& st) {
                            T("Compilar el juego")};
     for (int i = 0; i < 3; ++i) {
         const StepMarker marker = step_marker(st, i);
-        ImGui::PushStyleColor(ImGuiCol_Text, tone_colour(marker.tone));
-        ImGui::TextUnformatted((std::string(marker.text) + "  " + names[i]).c_str());
-        ImGui::PopStyleColor();
+        text_coloured(tone_colour(marker.tone), (std::string(marker.text) + "  " + names[i]).c_str());
     }
 }
 

@@ -25,6 +25,7 @@
 #include "launcher/ui/game_page.h"
 #include "launcher/ui/image.h"
 #include "launcher/ui/model/library_model.h"
+#include "launcher/ui/model/page_model.h"
 #include "launcher/ui/play.h"
 #include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
@@ -32,16 +33,6 @@
 #include "launcher/ui/widgets.h"
 
 namespace {
-
-ImU32 with_alpha(ImU32 colour, int alpha) {
-    return (colour & 0x00FFFFFFu) | (static_cast<ImU32>(alpha) << 24);
-}
-
-void text_coloured(const ImVec4& colour, const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopStyleColor();
-}
 
 // "[OK]" or "[!]", a blank, then the label and the text, cut to max_width.
 void status_line(const StatusLine& line, float max_width) {
@@ -95,7 +86,6 @@ void starts_install(UiState& ui, App& app, int game) {
 
 void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
     const float s = g_ui();
-    take_release_check(ui);
 
     const float combo_x = ImGui::GetWindowWidth() - 28 * s - 230 * s;
     ImGui::SetCursorPos(ImVec2(combo_x, origin.y));
@@ -123,7 +113,7 @@ void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
         const float text_w = ImGui::CalcTextSize(text.c_str()).x;
         ImGui::SetCursorPos(ImVec2(combo_x - 24 * s - 130 * s - 10 * s - text_w - 40 * s, origin.y + 6 * s));
         ImGui::AlignTextToFramePadding();
-        text_coloured(theme::kBrand, text);
+        text_coloured(theme::kBrand, text.c_str());
         ImGui::SameLine();
         if (ImGui::Button(T("Descargar"), ImVec2(130 * s, 0)))
             frame.actions.emplace_back(kShellOpenAction, -1, 0, ui.update.html_url);
@@ -135,89 +125,112 @@ void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
 
 // ---------------------------------------------------------------- cards
 
+// The selected card's glow around its edge, on the background list so the card's own clip leaves it.
+void draw_card_glow(ImVec2 p0, ImVec2 p1, ImU32 accent) {
+    const float s = g_ui();
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    for (int k = 1; k <= 4; ++k) {
+        const float grow = 3 * static_cast<float>(k) * s;
+        bg->AddRect(ImVec2(p0.x - grow, p0.y - grow), ImVec2(p1.x + grow, p1.y + grow),
+                    theme::with_alpha(accent, 60 / k), 8 * s + grow, 0, 3 * s);
+    }
+}
+
+// The card's panel, its cover (or the palette's gradient) darkening towards the texts, and its edge.
+void draw_card_surface(const UiState& ui, int i, const CardGeometry& geo, const theme::Palette& pal,
+                       bool selected, bool hovered) {
+    const float s = g_ui();
+    const ImVec2 p0 = ImGui::GetWindowPos();
+    const ImVec2 p1(p0.x + geo.width, p0.y + geo.height);
+    const float c = geo.cover_height;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+
+    if (selected) draw_card_glow(p0, p1, pal.accent);
+    dl->AddRectFilled(p0, p1, theme::kPanelBg, 8 * s);
+
+    const ImVec2 cover_max(p1.x, p0.y + c);
+    const Texture cover =
+        static_cast<std::size_t>(i) < ui.covers.size() ? ui.covers[static_cast<std::size_t>(i)] : Texture{};
+    if (cover.id != 0) {
+        const int grey = cover_grey(selected, hovered);
+        dl->PushClipRect(p0, cover_max, true);
+        draw_cover(dl, cover, p0, cover_max, IM_COL32(grey, grey, grey, 255));
+        dl->PopClipRect();
+    } else {
+        dl->AddRectFilledMultiColor(p0, cover_max, pal.top, pal.top, pal.bottom, pal.bottom);
+    }
+    // the cover fades into the card's panel colour
+    const ImU32 clear = theme::with_alpha(theme::kPanelBg, 0);
+    const ImU32 dark = theme::with_alpha(theme::kPanelBg, 245);
+    dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + c * 0.45f), cover_max, clear, clear, dark, dark);
+    dl->AddLine(ImVec2(p0.x, p0.y + c), cover_max, theme::with_alpha(pal.accent, 142), 2 * s);
+
+    if (selected)
+        dl->AddRect(p0, p1, pal.accent, 8 * s, 0, 2.5f * s);
+    else
+        dl->AddRect(p0, p1, hovered ? IM_COL32(90, 100, 100, 255) : theme::kEdge, 8 * s, 0, 1.0f);
+}
+
+// Title and meta line over the cover's foot, then the status lines down to the buttons at buttons_y;
+// every line cut to `width`.
+void draw_card_texts(const GameEntry& game, ImU32 accent, float cover_height, float width, float buttons_y) {
+    const float s = g_ui();
+    ImGui::SetCursorPos(ImVec2(18 * s, cover_height - 62 * s));
+    ImGui::PushFont(theme::fonts().title);
+    text_coloured(ImGui::ColorConvertU32ToFloat4(accent), fit_width(game.title, width).c_str());
+    ImGui::PopFont();
+    ImGui::SetCursorPosX(18 * s);
+    text_coloured(theme::kTextMeta, fit_width(meta_line(game), width).c_str());
+    draw_card_status(game, 18 * s, cover_height + 14 * s, width, buttons_y - 8 * s);
+}
+
+// Play (or install), then Configurar and Partidas; Enter or A and Y act on the card `selected` at the
+// frame's start.
+void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::Palette& pal, bool selected,
+                       float width, float buttons_y) {
+    const float s = g_ui();
+    const bool installed = !game.exe.empty();
+    const bool discs_ok = game.discs_ok();
+    ImGui::SetCursorPos(ImVec2(18 * s, buttons_y));
+    ImGui::BeginDisabled(!discs_ok);
+    ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::with_alpha(pal.accent, 140));
+    const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(width, 44 * s));
+    ImGui::PopStyleColor(2);
+    ImGui::EndDisabled();
+    const bool key = frame.nav_allowed && selected && discs_ok &&
+                     (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(GamepadButton::kA));
+    if (clicked || key) frame.actions.emplace_back(installed ? kPlayAction : kInstallAction, i);
+    const float half = (width - 10 * s) / 2;
+    ImGui::SetCursorPosX(18 * s);
+    ImGui::BeginDisabled(!installed);
+    if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
+        frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
+    ImGui::SameLine(0, 10 * s);
+    if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
+        frame.actions.emplace_back(kOpenGamePageAction, i, kSavesSection);
+    ImGui::EndDisabled();
+    if (frame.nav_allowed && selected && installed && frame.input.pressed(GamepadButton::kY))
+        frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
+}
+
 void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
     const float s = g_ui();
     const GameEntry& game = ui.collection.games[static_cast<std::size_t>(i)];
     const theme::Palette pal = theme::palette_for(i);
     const bool selected = ui.selected_game == i;
-    const bool installed = !game.exe.empty();
-    const bool discs_ok = game.discs_ok();
 
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
     if (ImGui::BeginChild("card", ImVec2(geo.width, geo.height), false, flags)) {
-        const ImVec2 p0 = ImGui::GetWindowPos();
-        const ImVec2 p1(p0.x + geo.width, p0.y + geo.height);
-        const float c = geo.cover_height;
         const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-
-        if (selected) {
-            ImDrawList* bg = ImGui::GetBackgroundDrawList();
-            for (int k = 1; k <= 4; ++k) {
-                const float grow = 3 * static_cast<float>(k) * s;
-                bg->AddRect(ImVec2(p0.x - grow, p0.y - grow), ImVec2(p1.x + grow, p1.y + grow),
-                            with_alpha(pal.accent, 60 / k), 8 * s + grow, 0, 3 * s);
-            }
-        }
-        dl->AddRectFilled(p0, p1, theme::kPanelBg, 8 * s);
-
-        const ImVec2 cover_max(p1.x, p0.y + c);
-        const Texture cover = static_cast<std::size_t>(i) < ui.covers.size()
-                                  ? ui.covers[static_cast<std::size_t>(i)]
-                                  : Texture{};
-        if (cover.id != 0) {
-            const int grey = cover_grey(selected, hovered);
-            dl->PushClipRect(p0, cover_max, true);
-            draw_cover(dl, cover, p0, cover_max, IM_COL32(grey, grey, grey, 255));
-            dl->PopClipRect();
-        } else {
-            dl->AddRectFilledMultiColor(p0, cover_max, pal.top, pal.top, pal.bottom, pal.bottom);
-        }
-        const ImU32 clear = IM_COL32(10, 13, 13, 0);
-        const ImU32 dark = IM_COL32(10, 13, 13, 245);
-        dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + c * 0.45f), cover_max, clear, clear, dark, dark);
-        dl->AddLine(ImVec2(p0.x, p0.y + c), cover_max, with_alpha(pal.accent, 142), 2 * s);
-
-        if (selected)
-            dl->AddRect(p0, p1, pal.accent, 8 * s, 0, 2.5f * s);
-        else
-            dl->AddRect(p0, p1, hovered ? IM_COL32(90, 100, 100, 255) : IM_COL32(44, 50, 50, 255), 8 * s, 0,
-                        1.0f);
-
+        draw_card_surface(ui, i, geo, pal, selected, hovered);
         if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ui.selected_game = i;
 
-        const float b = geo.width - 2 * 18 * s;
+        const float width = geo.width - 2 * 18 * s;
         const float buttons_y = geo.height - 18 * s - 2 * 44 * s - 10 * s;
-        ImGui::SetCursorPos(ImVec2(18 * s, c - 62 * s));
-        ImGui::PushFont(theme::fonts().title);
-        text_coloured(ImGui::ColorConvertU32ToFloat4(pal.accent), fit_width(game.title, b));
-        ImGui::PopFont();
-        ImGui::SetCursorPosX(18 * s);
-        text_coloured(theme::kTextMeta, fit_width(meta_line(game), b));
-        draw_card_status(game, 18 * s, c + 14 * s, b, buttons_y - 8 * s);
-
-        ImGui::SetCursorPos(ImVec2(18 * s, buttons_y));
-        ImGui::BeginDisabled(!discs_ok);
-        ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
-        const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(b, 44 * s));
-        ImGui::PopStyleColor(2);
-        ImGui::EndDisabled();
-        const bool key = frame.nav_allowed && selected && discs_ok &&
-                         (frame.input.pressed(NavKey::kEnter) || frame.input.pressed(GamepadButton::kA));
-        if (clicked || key) frame.actions.emplace_back(installed ? kPlayAction : kInstallAction, i);
-        const float half = (b - 10 * s) / 2;
-        ImGui::SetCursorPosX(18 * s);
-        ImGui::BeginDisabled(!installed);
-        if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
-            frame.actions.emplace_back(kOpenGamePageAction, i, 0);
-        ImGui::SameLine(0, 10 * s);
-        if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
-            frame.actions.emplace_back(kOpenGamePageAction, i, 6);
-        ImGui::EndDisabled();
-        if (frame.nav_allowed && selected && installed && frame.input.pressed(GamepadButton::kY))
-            frame.actions.emplace_back(kOpenGamePageAction, i, 0);
+        draw_card_texts(game, pal.accent, geo.cover_height, width, buttons_y);
+        draw_card_buttons(frame, i, game, pal, selected, width, buttons_y);
     }
     ImGui::EndChild();
 }
@@ -242,10 +255,10 @@ void draw_bottom_bar(UiState& ui, Frame& frame) {
     ImGui::AlignTextToFramePadding();
     const float room = ImGui::GetContentRegionAvail().x;
     if (!ui.play_message.empty())
-        text_coloured(theme::kTextMeta, fit_width(ui.play_message, room));
+        text_coloured(theme::kTextMeta, fit_width(ui.play_message, room).c_str());
     else if (needs)
         text_coloured(theme::kWarn,
-                      fit_width(T("Elige la carpeta donde tienes tus discos para empezar."), room));
+                      fit_width(T("Elige la carpeta donde tienes tus discos para empezar."), room).c_str());
     else
         ImGui::TextDisabled(
             "%s", fit_width(T("Flechas o clic: elegir · Enter / A: jugar · Y: configurar"), room).c_str());

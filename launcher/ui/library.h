@@ -11,8 +11,8 @@ struct Frame;
 // Draws the header: emblem, title, tagline, language, update check and the update banner.
 void draw_header(UiState& ui, Frame& frame);
 
-// Takes the release check's result while the header shows its controls; true when a newer release
-// has just been found.
+// Takes the release check's result while the header shows its controls (the library's header, the
+// collection loaded); true when a newer release has just been found. The loop calls it before drawing.
 bool take_release_check(UiState& ui);
 
 // Draws the cards and the bottom bar.

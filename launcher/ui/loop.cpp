@@ -14,6 +14,7 @@
 #include "launcher/install/installer.h"
 #include "launcher/ui/action.h"
 #include "launcher/ui/app.h"
+#include "launcher/ui/controls_section.h"
 #include "launcher/ui/frame.h"
 #include "launcher/ui/gui_setup.h"
 #include "launcher/ui/image.h"
@@ -62,6 +63,7 @@ void run_loop(UiState& ui, App& app, Window& window) {
         // an idle window is drawn again only for an event or for a result that arrived meanwhile
         if (idle && !idle_wait_ended(ui)) continue;
         const FrameInput input = poll_input(ui, id);
+        if (input.captured) apply_captured(ui, *input.captured);
         if (input.quit) ui.running = false;
         if (!ui.running) break;
         if (window_minimized(window)) {
@@ -72,6 +74,7 @@ void run_loop(UiState& ui, App& app, Window& window) {
         if (ui.input_cooldown > 0) --ui.input_cooldown;
         take_import_pick(ui);
         take_folder_pick(ui, app);
+        take_release_check(ui);  // the header draws what this frame starts with
 
         begin_gui_frame();
         const Installer::State install = app.installer.snapshot();

@@ -34,12 +34,6 @@ const ActionKind kSaveComfortAction = {
 
 namespace {
 
-void meta_text(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
-    ImGui::TextUnformatted(text);
-    ImGui::PopStyleColor();
-}
-
 struct HotkeyRow {
     const char* key;     // shown as it stands unless translated_key
     const char* action;  // Spanish, through T
@@ -66,9 +60,7 @@ void draw_hotkeys(ImU32 accent) {
     for (const HotkeyRow& row : kHotkeys) {
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
-        ImGui::PushStyleColor(ImGuiCol_Text, accent);
-        ImGui::TextUnformatted(row.translated_key ? T(row.key) : row.key);
-        ImGui::PopStyleColor();
+        text_coloured(ImGui::ColorConvertU32ToFloat4(accent), row.translated_key ? T(row.key) : row.key);
         ImGui::TableSetColumnIndex(1);
         ImGui::TextUnformatted(T(row.action));
     }
@@ -95,7 +87,7 @@ void draw_comfort_section(UiState& ui, Frame& frame) {
     ComfortSettings& comfort = ui.page_settings.comfort;
     draw_share_toggle(ui, frame, kShareComfort, kSaveComfortAction);
 
-    meta_text(T("Cargas y rebobinar"));
+    text_coloured(theme::kTextMeta, T("Cargas y rebobinar"));
     bool changed =
         set_check(T("Carga rápida"),
                   T("Acelera las pantallas de carga. Es la forma segura: el juego no nota la diferencia, "
@@ -112,7 +104,7 @@ void draw_comfort_section(UiState& ui, Frame& frame) {
                   &comfort.rewind);
 
     ImGui::Spacing();
-    meta_text(T("Videos"));
+    text_coloured(theme::kTextMeta, T("Videos"));
     changed |= set_check(T("Saltar videos"),
                          T("Salta solos los videos (intros y escenas en video) apenas empiezan. Apagado por "
                            "defecto: actívalo si ya los viste."),
@@ -121,7 +113,7 @@ void draw_comfort_section(UiState& ui, Frame& frame) {
 
     ImGui::Spacing();
     ImGui::Spacing();
-    meta_text(T("Teclas dentro del juego"));
+    text_coloured(theme::kTextMeta, T("Teclas dentro del juego"));
     draw_hotkeys(theme::palette_for(ui.selected_game).accent);
     disabled_text_wrapped(
         T("Las partidas de la memory card siguen funcionando igual; el guardado rápido es aparte."));

@@ -75,19 +75,17 @@ void draw_mouse_section(UiState& ui, Frame& frame) {
         }
     }
     if (!has_aim_button(mouse)) {
-        ImGui::PushStyleColor(ImGuiCol_Text, theme::kWarn);
-        ImGui::TextUnformatted(T("Ningún botón tiene L1: el mouse no podrá apuntar."));
-        ImGui::PopStyleColor();
+        text_coloured(theme::kWarn, T("Ningún botón tiene L1: el mouse no podrá apuntar."));
     }
     ImGui::TextDisabled("%s", T("Los cambios de botones se aplican al abrir el juego."));
 
     const float row_x = ImGui::GetCursorPosX();
-    ImGui::SetCursorPosX(row_x + 260 * s);
+    ImGui::SetCursorPosX(row_x + kControlColumn * s);
     if (ImGui::Button(T("Valores por defecto"))) {
         restore_mouse_defaults(mouse);
         changed = true;
     }
-    ImGui::SetCursorPosX(row_x + 260 * s);
+    ImGui::SetCursorPosX(row_x + kControlColumn * s);
     ImGui::TextDisabled("%s", T("Ctrl+clic en una barra para escribir el valor exacto."));
 
     if (changed) frame.actions.emplace_back(kSaveMouseAction, ui.selected_game);

@@ -55,7 +55,7 @@ bool draw_presets(VideoSettings& video, ImU32 colour) {
     // computed before the buttons, so a click shows its effect from the next frame
     const VideoPreset active = active_preset(video);
     row_label(T("Preset"));
-    const float width = (340 * s - 10 * s) / 2;
+    const float width = (kControlWidth * s - 10 * s) / 2;
     bool applied = false;
     if (preset_button(T("Fiel (como la PS1)"),
                       T("Resolución original, sin filtros y con efecto de TV de tubo."),
@@ -69,7 +69,7 @@ bool draw_presets(VideoSettings& video, ImU32 colour) {
         apply_preset(video, VideoPreset::kEnhanced);
         applied = true;
     }
-    ImGui::SetCursorPosX(row_x + 260 * s);
+    ImGui::SetCursorPosX(row_x + kControlColumn * s);
     ImGui::TextDisabled("%s", active == VideoPreset::kCustom ? T("Personalizado: ajustaste opciones a mano.")
                                                              : T("Puedes ajustar cada opción abajo."));
     return applied;

@@ -31,9 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kThumbWidth = 160.0f;
 constexpr float kThumbHeight = 120.0f;
-constexpr float kCellGap = 10.0f;
 constexpr int kQuickSlots = 12;
 constexpr float kTooltipWidth = 560.0f;
 
@@ -161,12 +159,6 @@ void reload_quick_saves(UiState& ui, const GameEntry& game) {
 
 namespace {
 
-void disabled_text(const std::string& text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopStyleColor();
-}
-
 // A tooltip that wraps, so a long line stays inside the window.
 void wrapped_tooltip(const char* text) {
     ImGui::BeginTooltip();
@@ -184,7 +176,7 @@ void draw_cards(const UiState& ui) {
             disabled_text(T("Vacía (se crea al guardar por primera vez)."));
             continue;
         }
-        disabled_text(card_status_text(card));
+        disabled_text(card_status_text(card).c_str());
         if (card.saves.empty()) {
             disabled_text(T("Sin partidas guardadas."));
             continue;
@@ -193,7 +185,7 @@ void draw_cards(const UiState& ui) {
             ImGui::Bullet();
             ImGui::TextUnformatted(save.title.c_str());
             ImGui::SameLine();
-            disabled_text(save_blocks_text(save.blocks));
+            disabled_text(save_blocks_text(save.blocks).c_str());
         }
     }
 }
@@ -226,12 +218,10 @@ void draw_import_panel(UiState& ui, Frame& frame, const GameEntry& game) {
         ImGui::SameLine();
         ImGui::TextUnformatted(save.title.c_str());
         ImGui::SameLine();
-        disabled_text(import_save_text(save.blocks, save.name));
+        disabled_text(import_save_text(save.blocks, save.name).c_str());
         if (const char* tag = other_game_tag(save, game.discs)) {
             ImGui::SameLine();
-            ImGui::PushStyleColor(ImGuiCol_Text, theme::kWarn);
-            ImGui::TextUnformatted(tag);
-            ImGui::PopStyleColor();
+            text_coloured(theme::kWarn, tag);
         }
         ImGui::PopID();
     }
@@ -262,7 +252,7 @@ void draw_quick_cell(UiState& ui, std::size_t i, int& marked) {
     const float ui_scale = g_ui();
     const SaveState& state = ui.quick_saves[i];
     const Texture thumb = i < ui.quick_thumbs.size() ? ui.quick_thumbs[i] : Texture{};
-    const ImVec2 size(kThumbWidth * ui_scale, kThumbHeight * ui_scale);
+    const ImVec2 size(kQuickCellWidth * ui_scale, kThumbHeight * ui_scale);
     ImGui::PushID(static_cast<int>(i));
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x);
@@ -271,7 +261,7 @@ void draw_quick_cell(UiState& ui, std::size_t i, int& marked) {
     else
         ImGui::Dummy(size);
     ImGui::TextUnformatted(slot_text(state).c_str());
-    disabled_text(saves_date_text(state.mtime));
+    disabled_text(saves_date_text(state.mtime).c_str());
     const int cell = static_cast<int>(i);
     const bool asking = ui.confirm_del == cell;
     if (asking) ImGui::PushStyleColor(ImGuiCol_Text, theme::kWarn);
@@ -302,7 +292,7 @@ void draw_quick_saves(UiState& ui, Frame& frame) {
     }
     const int columns = grid_columns(ImGui::GetContentRegionAvail().x, g_ui());
     const float grid_x = ImGui::GetCursorPosX();
-    const float pitch = (kThumbWidth + kCellGap) * g_ui();
+    const float pitch = (kQuickCellWidth + kQuickCellGap) * g_ui();
     int marked = -1;
     for (std::size_t i = 0; i < ui.quick_saves.size(); ++i) {
         const int column = static_cast<int>(i % static_cast<std::size_t>(columns));

@@ -23,6 +23,8 @@ inline const ImVec4 kTextMeta{0.75f, 0.80f, 0.78f, 1.0f};
 inline constexpr ImU32 kPanelBg = rgba(10, 13, 13, 236);
 inline constexpr ImU32 kSidePanelBg = rgba(16, 20, 20, 245);
 inline const ImVec4 kClearColor{0.04f, 0.05f, 0.05f, 1.0f};
+// The thin neutral edge of cards and key caps, and the rule under a heading.
+inline constexpr ImU32 kEdge = rgba(44, 50, 50, 255);
 
 // The four fonts; each is the built-in font until start-up loads the real ones.
 struct Fonts {

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kControlColumn = 260.0f;
-constexpr float kControlWidth = 340.0f;
 constexpr float kHelpExtra = 120.0f;
 
 // Label, then the cursor at the control column of the same line with the control's width set.
@@ -34,9 +32,7 @@ void help_line(const char* help, float row_x) {
     ImGui::SetCursorPosX(column);
     ImGui::PushTextWrapPos(
         help_wrap_x(column, (kControlWidth + kHelpExtra) * g_ui(), ImGui::GetContentRegionMax().x));
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TextUnformatted(help);
-    ImGui::PopStyleColor();
+    disabled_text(help);
     ImGui::PopTextWrapPos();
     ImGui::Spacing();
 }
@@ -94,22 +90,29 @@ bool set_slider_float(const char* label, const char* help, float* value, float m
 
 void section_heading(ImFont* font, const char* text, ImU32 colour) {
     if (font != nullptr) ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::TextUnformatted(fit_width(text, ImGui::GetContentRegionAvail().x).c_str());
-    ImGui::PopStyleColor();
+    text_coloured(ImGui::ColorConvertU32ToFloat4(colour),
+                  fit_width(text, ImGui::GetContentRegionAvail().x).c_str());
     if (font != nullptr) ImGui::PopFont();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), IM_COL32(44, 50, 50, 255), 1.0f);
+    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), theme::kEdge, 1.0f);
     ImGui::Dummy(ImVec2(0, 8.0f * g_ui()));
 }
 
 void group_heading(const char* text) {
     ImGui::Dummy(ImVec2(0, 4.0f * g_ui()));
-    ImGui::PushStyleColor(ImGuiCol_Text, theme::kTextMeta);
+    text_coloured(theme::kTextMeta, text);
+    ImGui::Spacing();
+}
+
+void text_coloured(const ImVec4& colour, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::TextUnformatted(text);
     ImGui::PopStyleColor();
-    ImGui::Spacing();
+}
+
+void disabled_text(const char* text) {
+    text_coloured(ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled), text);
 }
 
 void disabled_text_wrapped(std::string_view text) {

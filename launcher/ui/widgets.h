@@ -14,6 +14,10 @@ struct Frame;
 struct GameEntry;
 struct UiState;
 
+// Where a row's control starts, from the row's left edge, and the control's width (design pixels).
+inline constexpr float kControlColumn = 260.0f;
+inline constexpr float kControlWidth = 340.0f;
+
 // The label on the left; the cursor then stands at the control's column with the control's width.
 void row_label(const char* label);
 // A checkbox whose text says on or off; true in the frame it was toggled.
@@ -29,6 +33,10 @@ void section_heading(ImFont* font, const char* text, ImU32 colour);
 // A smaller heading inside a section.
 void group_heading(const char* text);
 
+// Text in `colour` (outside text too: it is never a format).
+void text_coloured(const ImVec4& colour, const char* text);
+// Text in the style's disabled colour, unwrapped.
+void disabled_text(const char* text);
 // Text in the style's disabled colour, wrapped at the window's edge.
 void disabled_text_wrapped(std::string_view text);
 

@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Keys the screens act on. A press counts once per key-down, held-key repeats included.
@@ -29,18 +30,6 @@ enum class GamepadButton : uint8_t {
     kCount
 };
 
-struct FrameInput {
-    bool quit = false;  // the player asked the launcher to end
-    bool any = false;   // any event at all arrived (the frame is not idle)
-    std::bitset<static_cast<std::size_t>(NavKey::kCount)> keys;
-    std::bitset<static_cast<std::size_t>(GamepadButton::kCount)> pad;
-
-    bool pressed(NavKey key) const { return keys.test(static_cast<std::size_t>(key)); }
-    bool pressed(GamepadButton button) const { return pad.test(static_cast<std::size_t>(button)); }
-    void press(NavKey key) { keys.set(static_cast<std::size_t>(key)); }
-    void press(GamepadButton button) { pad.set(static_cast<std::size_t>(button)); }
-};
-
 // One event taken by a running binding capture instead of the interface.
 struct CaptureEvent {
     enum class Kind : uint8_t { kKey, kPadButton, kPadAxis };
@@ -49,4 +38,19 @@ struct CaptureEvent {
     bool escape = false;  // a key event of the Escape key
     int axis = -1;        // axis number for kPadAxis (4 and 5 are the triggers)
     int value = 0;        // axis position, -32768..32767
+};
+
+struct FrameInput {
+    bool quit = false;  // the player asked the launcher to end
+    bool any = false;   // any event at all arrived (the frame is not idle)
+    std::bitset<static_cast<std::size_t>(NavKey::kCount)> keys;
+    std::bitset<static_cast<std::size_t>(GamepadButton::kCount)> pad;
+    // The event that ended the running binding capture (a bind or a cancel), applied by the loop right
+    // after polling; events a capture took while it kept waiting are not kept.
+    std::optional<CaptureEvent> captured;
+
+    bool pressed(NavKey key) const { return keys.test(static_cast<std::size_t>(key)); }
+    bool pressed(GamepadButton button) const { return pad.test(static_cast<std::size_t>(button)); }
+    void press(NavKey key) { keys.set(static_cast<std::size_t>(key)); }
+    void press(GamepadButton button) { pad.set(static_cast<std::size_t>(button)); }
 };

@@ -12,6 +12,7 @@ struct VideoSettings;
 inline constexpr std::array<const char*, 7> kSectionNames = {"Gráficos", "Pantalla",  "Audio",   "Controles",
                                                              "Mouse",    "Comodidad", "Partidas"};
 inline constexpr int kSectionCount = static_cast<int>(kSectionNames.size());
+inline constexpr int kGraphicsSection = 0;
 inline constexpr int kControlsSection = 3;
 inline constexpr int kSavesSection = 6;
 

@@ -11,6 +11,11 @@ constexpr uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return (uint32_t{a} << 24) | (uint32_t{b} << 16) | (uint32_t{g} << 8) | uint32_t{r};
 }
 
+// The colour with its alpha byte replaced by `alpha` (0..255).
+constexpr uint32_t with_alpha(uint32_t colour, int alpha) {
+    return (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24);
+}
+
 // A game's colours: top and bottom of its backdrop gradient (top also fills its play buttons), accent
 // for its title, selection frame and progress bar.
 struct Palette {

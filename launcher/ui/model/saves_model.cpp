@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kCellWidth = 160.0f;
-constexpr float kCellGap = 10.0f;
 constexpr const char* kDateFormat = "%d-%m-%Y %H:%M";
 constexpr const char* kImportExtensions = "mcd;mcr;mc;srm;ps;ddf;gme;vgs;mem;mcs;psv;bin";
 
@@ -92,7 +90,7 @@ std::string slot_text(const SaveState& state) {
 }
 
 int grid_columns(float available_width, float ui) {
-    const float cell = (kCellWidth + kCellGap) * ui;
+    const float cell = (kQuickCellWidth + kQuickCellGap) * ui;
     if (!(cell > 0) || !(available_width >= cell)) return 1;  // also NaN and a narrow pane
     const float columns = available_width / cell;
     return columns >= 1000.0f ? 1000 : static_cast<int>(columns);

@@ -46,7 +46,12 @@ std::string saves_date_text(int64_t time);
 // "Ranura 3", and " · disco 2" when the state names a disc.
 std::string slot_text(const SaveState& state);
 
-// Grid columns for the available width: cells of 160·ui plus 10·ui of gap, at least one.
+// The quick-save grid: a cell (as wide as its thumbnail) and the gap after it, in design pixels.
+inline constexpr float kQuickCellWidth = 160.0f;
+inline constexpr float kQuickCellGap = 10.0f;
+
+// Grid columns for the available width: cells of kQuickCellWidth plus kQuickCellGap (both times ui),
+// at least one.
 int grid_columns(float available_width, float ui);
 
 // The two-step delete: the first click on a cell asks for confirmation there (moving any pending one),

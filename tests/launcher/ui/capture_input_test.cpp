@@ -9,6 +9,7 @@
 #include "launcher/settings/game_settings.h"
 #include "launcher/ui/controls_section.h"
 #include "launcher/ui/input.h"
+#include "launcher/ui/model/page_model.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
 
@@ -45,7 +46,7 @@ protected:
         ui_.collection.games.resize(1);
         ui_.collection.games[0].title = "Uno";
         ui_.page_open = true;
-        ui_.page_section = 3;
+        ui_.page_section = kControlsSection;
         ui_.page_settings = load_game_settings(ui_.collection.games[0]);  // the defaults
         step();
         step();
@@ -58,10 +59,12 @@ protected:
         SDL_Quit();
     }
 
-    // One loop iteration: events, cooldown, one frame of the section (mouse as last set by `mouse`).
+    // One loop iteration: events, the capture's end, cooldown, one frame of the section (mouse as last
+    // set by `mouse`).
     FrameInput step() {
         SDL_JoystickUpdate();
         const FrameInput input = poll_input(ui_, 0);
+        if (input.captured) apply_captured(ui_, *input.captured);
         if (ui_.input_cooldown > 0) --ui_.input_cooldown;
         ImGui_ImplSDL2_NewFrame();
         ImGui::GetIO().MousePos = mouse_;
@@ -149,6 +152,7 @@ TEST_F(CaptureInput, PadCaptureTakesButtonsAndSticksPastTheThresholdAndLeavesOth
         if (c.axis != SDL_CONTROLLER_AXIS_INVALID) axis(c.axis, c.value);
         const FrameInput input = step();
         EXPECT_FALSE(input.pad.any());  // the capture took it: no screen shortcut sees it
+        EXPECT_EQ(input.captured.has_value(), c.stored[0] != '\0');
         if (c.stored[0] == '\0') {
             EXPECT_EQ(ui_.capture.mode, CaptureMode::kPad);
             EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], "before");
@@ -191,6 +195,23 @@ TEST_F(CaptureInput, KeyDuringPadCaptureAndPadDuringKeyCaptureKeepItOpen) {
     tap(SDL_SCANCODE_G);
     EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
     EXPECT_EQ(ui_.page_settings.controls.keys[kPadRow], "G");
+}
+
+// Events queued behind the one that ends a capture, in the same poll, reach the screens; those before
+// it stay with the capture.
+TEST_F(CaptureInput, EventsAfterTheOneThatEndsACaptureReachTheScreensInTheSameFrame) {
+    ui_.capture = {CaptureMode::kPad, kPadRow};
+    key(SDL_SCANCODE_UP, true);  // a key during a pad capture: dropped
+    key(SDL_SCANCODE_ESCAPE, true);
+    key(SDL_SCANCODE_DOWN, true);
+    const FrameInput input = step();
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
+    EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], "a");
+    EXPECT_FALSE(input.pressed(NavKey::kUp));
+    EXPECT_FALSE(input.pressed(NavKey::kEscape));
+    EXPECT_TRUE(input.pressed(NavKey::kDown));
+    for (SDL_Scancode code : {SDL_SCANCODE_UP, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN}) key(code, false);
+    steps(8);
 }
 
 // The player moves onto a table button with the pad, presses A to start a pad capture, then presses A

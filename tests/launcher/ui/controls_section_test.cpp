@@ -9,7 +9,6 @@
 #include "launcher/collection/game_refresh.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/settings/game_settings.h"
-#include "launcher/ui/capture.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -209,7 +208,7 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
         ui.collection.share[kShareControls] = c.shared;
         ui.capture = c.capture;
         ui.toast = {};
-        take_capture_event(ui, c.event);
+        apply_captured(ui, c.event);
         EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
         EXPECT_EQ(ui.input_cooldown, 6);
         for (const char* dir : kBuildDirs) {
@@ -232,7 +231,7 @@ TEST(ControlsSection, AFailedWriteKeepsTheBindingAndShowsWhy) {
     open_controls(ui);  // the one game was never built
     ui.collection.games[0].title = "Uno";
     ui.capture = {CaptureMode::kPad, 4};
-    take_capture_event(ui, {CaptureEvent::Kind::kPadButton, "y"});
+    apply_captured(ui, {CaptureEvent::Kind::kPadButton, "y"});
     EXPECT_EQ(ui.page_settings.controls.pad[4], "y");
     EXPECT_EQ(ui.toast.text, "Uno no está compilado todavía.");
     EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);

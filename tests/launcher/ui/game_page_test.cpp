@@ -135,12 +135,17 @@ TEST(GamePage, TheHeaderOffersTheWayBackOnlyWhileThePageIsOpen) {
     UiState ui;
     open_page(ui);
     EXPECT_TRUE(gui.draw_frame(ui).empty());
-    // the button's place: the root window's right content edge (1180 - 28) minus 200, 10 below the top 22
-    gui.mouse(1180 - 28 - 100, 22 + 10 + 22, false);
+    // on a line through the header's top row (the root window's content starts 22 below the top), the
+    // way back is the one item
+    std::vector<HoverSpan> items;
+    for (const HoverSpan& span : gui.hover_line(ImVec2(0, 42), ImVec2(1180, 42), [&] { gui.draw_frame(ui); }))
+        if (span.item != 0) items.push_back(span);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_GT(items[0].from.x, 1180 / 2);  // at the header's right end
+    const ImVec2 at = items[0].middle();
+    gui.mouse(at.x, at.y, true);
     gui.draw_frame(ui);
-    gui.mouse(1180 - 28 - 100, 22 + 10 + 22, true);
-    gui.draw_frame(ui);
-    gui.mouse(1180 - 28 - 100, 22 + 10 + 22, false);
+    gui.mouse(at.x, at.y, false);
     EXPECT_EQ(action_names(gui.draw_frame(ui)), std::vector<std::string>{"leave_game_page"});
 }
 
@@ -201,13 +206,19 @@ TEST(GamePage, ClickingASectionRowEndsACaptureWithoutAChange) {
     HeadlessGui gui;
     UiState ui;
     open_page(ui, 0);
+    // the side panel's items from the top down a line through its left part: the section rows first
+    std::vector<HoverSpan> items;
+    for (const HoverSpan& span : gui.hover_line(ImVec2(60, 0), ImVec2(60, 700), [&] {
+             EXPECT_TRUE(gui.draw_screen(ui, draw_game_page, {}, {}, false).empty());
+         }))
+        if (span.item != 0 && span.in_window("/side_")) items.push_back(span);
+    ASSERT_GE(items.size(), static_cast<std::size_t>(kSectionCount));
     ui.capture = {CaptureMode::kKeyboard, 4};
-    // the rows lie below the cover and the title of the 230-wide side panel; 260 is well inside them
     for (bool down : {false, true, false}) {
-        gui.mouse(100, 260, down);
+        gui.mouse(items[1].middle().x, items[1].middle().y, down);
         EXPECT_TRUE(gui.draw_screen(ui, draw_game_page, {}, {}, false).empty());
     }
-    EXPECT_NE(ui.page_section, 0);
+    EXPECT_EQ(ui.page_section, 1);
     EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
     EXPECT_EQ(ui.capture.row, -1);
     EXPECT_TRUE(ui.page_open);
@@ -351,7 +362,7 @@ TEST(SavedSettings, TheWidescreenRowsWriteTheOpenGameOnlyWhateverTheShareFlag) {
 // ---------------------------------------------------------------- widgets, in a bare window at (0, 0)
 
 // One frame of `draw` inside a window without padding at the display's corner: a row's control starts
-// at x = 260 and the first row's control is at y 0..19.
+// at x = kControlColumn and the first row's control is at y 0..19.
 template <class Draw>
 void bare_frame(HeadlessGui& gui, Draw&& draw) {
     gui.frame([&] {
@@ -375,7 +386,7 @@ TEST(ShareToggle, OnWritesTheStateFileThenTheSectionAndOffTheStateFileOnly) {
     const FrameInput input;
     const Installer::State install;
     auto frame = [&](float y, bool down) {
-        gui.mouse(270, y, down);
+        gui.mouse(kControlColumn + 10, y, down);
         bare_frame(gui, [&] {
             Frame f{input, install, 0.0f, true, actions};
             draw_share_toggle(ui, f, kShareAudio, save);
@@ -406,21 +417,22 @@ TEST(RowWidgets, SlidersReportOnceWhenReleasedAfterAChange) {
         bare_frame(gui,
                    [&] { reports.push_back(set_slider_int("Ancho", nullptr, &value, 640, 3840, "%d px")); });
     };
-    frame(300, false);
-    frame(300, true);  // the click moves the value already
-    frame(400, true);
-    frame(500, true);
+    const float x = kControlColumn + 40;
+    frame(x, false);
+    frame(x, true);  // the click moves the value already
+    frame(x + 100, true);
+    frame(x + 200, true);
     EXPECT_EQ(reports, (std::vector<bool>{false, false, false, false}));
-    frame(500, false);
+    frame(x + 200, false);
     EXPECT_TRUE(reports.back());
     EXPECT_GT(value, 640);
     EXPECT_LE(value, 3840);
     // a second click that lands on the same value changes nothing and reports nothing
     const int kept = value;
     reports.clear();
-    frame(500, true);
-    frame(500, false);
-    frame(500, false);
+    frame(x + 200, true);
+    frame(x + 200, false);
+    frame(x + 200, false);
     EXPECT_EQ(value, kept);
     EXPECT_EQ(reports, (std::vector<bool>{false, false, false}));
 }
@@ -433,7 +445,7 @@ TEST(RowWidgets, ACheckReportsTheFrameOfTheClickAndAComboKeepsAValueItCannotShow
     std::vector<bool> checks;
     std::vector<bool> combos;
     auto frame = [&](bool down) {
-        gui.mouse(270, 8, down);
+        gui.mouse(kControlColumn + 10, 8, down);
         bare_frame(gui, [&] {
             checks.push_back(set_check("Check", "", &on));
             combos.push_back(set_combo("Combo", nullptr, &index, items, 2));

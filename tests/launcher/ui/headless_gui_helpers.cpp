@@ -1,7 +1,10 @@
 // The headless Dear ImGui fixture.
 #include "tests/launcher/ui/headless_gui_helpers.h"
 
+#include <cmath>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "launcher/collection/collection.h"
 #include "launcher/ui/frame.h"
@@ -83,6 +86,30 @@ std::vector<Action> HeadlessGui::click(UiState& ui, float x, float y) {
         for (Action& a : draw_frame(ui)) all.push_back(std::move(a));
     }
     return all;
+}
+
+std::vector<HoverSpan> HeadlessGui::hover_line(ImVec2 from, ImVec2 to, const std::function<void()>& draw,
+                                               float step) {
+    std::vector<HoverSpan> spans;
+    bool over_window = false;  // the previous position was over a window
+    const float length = std::hypot(to.x - from.x, to.y - from.y);
+    const int steps = static_cast<int>(length / step);
+    for (int i = 0; i <= steps; ++i) {
+        const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps);
+        const ImVec2 at(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+        mouse(at.x, at.y, false);
+        draw();
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        const bool follows = over_window;
+        over_window = g.HoveredWindow != nullptr;
+        if (!over_window) continue;
+        const std::string window = g.HoveredWindow->Name;
+        if (follows && spans.back().item == g.HoveredId && spans.back().window == window)
+            spans.back().to = at;
+        else
+            spans.push_back({g.HoveredId, window, at, at});
+    }
+    return spans;
 }
 
 float HeadlessGui::text_width(const std::string& text) {

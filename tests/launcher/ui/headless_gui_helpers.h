@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <imgui.h>
 
 #include "launcher/install/installer.h"
 #include "launcher/ui/action.h"
@@ -12,6 +15,17 @@
 
 struct UiState;
 struct Frame;
+
+// A stretch of mouse positions over which Dear ImGui found the same thing under the mouse: an item
+// (a button, a combo, a row) or, between items, a window.
+struct HoverSpan {
+    ImGuiID item = 0;    // 0 over no item
+    std::string window;  // the innermost hovered window's name; a child's is "<parent>/<name>_<hex id>"
+    ImVec2 from, to;     // the first and the last position of the stretch
+
+    ImVec2 middle() const { return ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2); }
+    bool in_window(const char* name) const { return window.find(name) != std::string::npos; }
+};
 
 class HeadlessGui {
 public:
@@ -42,6 +56,12 @@ public:
 
     // A left click at x, y over three whole frames (hover, press, release); the actions they recorded.
     std::vector<Action> click(UiState& ui, float x, float y);
+
+    // Moves the mouse (button up) from `from` to `to` in steps of `step` pixels, running `draw` (one
+    // frame) at each position, and returns what was under the mouse as stretches, in order; stretches
+    // over no window at all are left out.
+    std::vector<HoverSpan> hover_line(ImVec2 from, ImVec2 to, const std::function<void()>& draw,
+                                      float step = 2);
 
     // The size of a text in the font the frames use.
     float text_width(const std::string& text);

@@ -2,6 +2,8 @@
 // folder hand-over with the repository's disc fixtures.
 #include "launcher/ui/library.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,6 +22,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ScratchDir;
+
+// The windows named like `name` that the stretches cross, each as one stretch, in order.
+std::vector<HoverSpan> windows_along(const std::vector<HoverSpan>& spans, const char* name) {
+    std::vector<HoverSpan> windows;
+    for (const HoverSpan& span : spans) {
+        if (!span.in_window(name)) continue;
+        if (!windows.empty() && windows.back().window == span.window)
+            windows.back().to = span.to;
+        else
+            windows.push_back({0, span.window, span.from, span.to});
+    }
+    return windows;
+}
 
 TEST(Library, KeysAndPadMoveTheSelectionOnlyWhenNavigationIsAllowed) {
     struct Case {
@@ -60,14 +75,20 @@ TEST(Library, AClickOnACardSelectsIt) {
     HeadlessGui gui;
     UiState ui;
     add_games(ui, 3);
-    // cards start at the window padding (8, 8) and are (1164 - 36) / 3 = 376 wide, 18 apart
-    const float third_card_x = 8 + 2 * (376 + 18) + 100;
-    gui.draw_screen(ui, draw_library);
-    gui.mouse(third_card_x, 300, false);
-    gui.draw_screen(ui, draw_library);
-    gui.mouse(third_card_x, 300, true);
-    gui.draw_screen(ui, draw_library);
-    EXPECT_EQ(ui.selected_game, 2);
+    // the cards as the mouse finds them on a line across the window's middle: three, left to right
+    const std::vector<HoverSpan> cards = windows_along(
+        gui.hover_line(ImVec2(0, 300), ImVec2(1180, 300), [&] { gui.draw_screen(ui, draw_library); }),
+        "/card_");
+    ASSERT_EQ(cards.size(), 3u);
+    for (const int k : {2, 0, 1}) {
+        SCOPED_TRACE(k);
+        const ImVec2 at = cards[static_cast<std::size_t>(k)].middle();
+        for (const bool down : {false, true, false}) {
+            gui.mouse(at.x, at.y, down);
+            EXPECT_TRUE(gui.draw_screen(ui, draw_library).empty());
+        }
+        EXPECT_EQ(ui.selected_game, k);
+    }
 }
 
 TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
@@ -100,11 +121,22 @@ TEST(Library, EnterPlaysOrInstallsOnlyTheSelectedCardWithVerifiedDiscs) {
     }
 }
 
-// Layout of a whole 1180 x 700 frame at scale 1 with the built-in font (13 px, frame height 29): the
-// root window's content starts at (28, 22); the language combo's left edge is 1180 - 28 - 230 = 922;
-// the bottom bar's buttons are centred at y = 622.
-constexpr float kComboX = 922;
-constexpr float kBarY = 622;
+// The items under a line across a whole frame at height y, left to right.
+std::vector<HoverSpan> items_along(HeadlessGui& gui, UiState& ui, float y) {
+    std::vector<HoverSpan> items;
+    for (const HoverSpan& span : gui.hover_line(ImVec2(0, y), ImVec2(1180, y), [&] { gui.draw_frame(ui); }))
+        if (span.item != 0) items.push_back(span);
+    return items;
+}
+
+// A click on the middle of what the mouse found; the actions of its three frames.
+std::vector<Action> click(HeadlessGui& gui, UiState& ui, const HoverSpan& span) {
+    return gui.click(ui, span.middle().x, span.middle().y);
+}
+
+// A line through the header's top row (the root window's content starts 22 below the top; a frame
+// is 29 high) and the language combo on it.
+constexpr float kHeaderY = 42;
 
 TEST(Header, UpdateBannerOpensTheReleasePageAndCloses) {
     HeadlessGui gui;
@@ -114,29 +146,37 @@ TEST(Header, UpdateBannerOpensTheReleasePageAndCloses) {
     ui.update = {"v2.0 %s", "https://example.invalid/releases/v2.0"};
     EXPECT_TRUE(gui.draw_frame(ui).empty());
 
-    const float text_w = gui.text_width(std::string(T("Hay una versión nueva: ")) + ui.update.tag_name);
-    const float banner_x = kComboX - 24 - 130 - 10 - text_w - 40;
-    const float download_x = banner_x + text_w + 10 + 65;
-    const std::vector<Action> actions = gui.click(ui, download_x, 22 + 6 + 14);
+    // "Descargar", the close button, then the language combo
+    const std::vector<HoverSpan> items = items_along(gui, ui, kHeaderY);
+    ASSERT_EQ(items.size(), 3u);
+    const std::vector<Action> actions = click(gui, ui, items[0]);
     ASSERT_EQ(action_names(actions), std::vector<std::string>{"shell_open"});
     EXPECT_EQ(actions[0].text, "https://example.invalid/releases/v2.0");
 
-    EXPECT_TRUE(gui.click(ui, download_x + 65 + 10 + 7, 22 + 6 + 14).empty());
+    EXPECT_TRUE(click(gui, ui, items[1]).empty());
     EXPECT_FALSE(ui.has_update);
+    EXPECT_EQ(items_along(gui, ui, kHeaderY).size(), 1u);  // the combo alone
 }
 
 TEST(Header, ChoosingALanguageSwitchesAtOnceAndSaves) {
     HeadlessGui gui;
     UiState ui;
     add_games(ui, 1);
-    EXPECT_TRUE(gui.click(ui, kComboX + 50, 22 + 14).empty());  // opens the list
-    EXPECT_TRUE(gui.draw_frame(ui).empty());                    // which finds its size
+    const std::vector<HoverSpan> header = items_along(gui, ui, kHeaderY);
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_TRUE(click(gui, ui, header[0]).empty());  // opens the list
+    EXPECT_TRUE(gui.draw_frame(ui).empty());         // which finds its size
     const ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->Active);
-    // the third item, "English": rows of 13 px text 10 px apart below the list's padding
-    const float english_y = list->Pos.y + ImGui::GetStyle().WindowPadding.y + 2 * 23 + 6;
-    const std::vector<Action> actions = gui.click(ui, kComboX + 50, english_y);
+    // the list's rows, found down its middle; the third is "English"
+    const float x = list->Pos.x + list->Size.x / 2;
+    std::vector<HoverSpan> rows;
+    for (const HoverSpan& span : gui.hover_line(ImVec2(x, list->Pos.y), ImVec2(x, list->Pos.y + list->Size.y),
+                                                [&] { gui.draw_frame(ui); }))
+        if (span.item != 0 && span.in_window("##Combo_00")) rows.push_back(span);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<Action> actions = click(gui, ui, rows[2]);
     EXPECT_EQ(action_names(actions), std::vector<std::string>{"save_state"});
     EXPECT_EQ(ui.collection.lang, "en");
     EXPECT_EQ(lang(), Lang::English);
@@ -147,10 +187,16 @@ TEST(BottomBar, DiscsFolderAndCloseOnPlay) {
     HeadlessGui gui;
     UiState ui;
     add_games(ui, 2);
-    EXPECT_EQ(action_names(gui.click(ui, 40, kBarY)), std::vector<std::string>{"pick_discs_folder"});
-
-    const float checkbox_x = 28 + gui.text_width(T("Carpeta de mis discos...")) + 2 * 14 + 10 + 14;
-    EXPECT_EQ(action_names(gui.click(ui, checkbox_x, kBarY)), std::vector<std::string>{"save_state"});
+    // the bar is the lowest row of the window: found from the bottom up at its left edge
+    const std::vector<HoverSpan> up =
+        gui.hover_line(ImVec2(40, 700), ImVec2(40, 0), [&] { gui.draw_frame(ui); });
+    const auto lowest = std::find_if(up.begin(), up.end(), [](const HoverSpan& s) { return s.item != 0; });
+    ASSERT_NE(lowest, up.end());
+    // the discs folder button, then the close-on-play checkbox
+    const std::vector<HoverSpan> bar = items_along(gui, ui, lowest->middle().y);
+    ASSERT_EQ(bar.size(), 2u);
+    EXPECT_EQ(action_names(click(gui, ui, bar[0])), std::vector<std::string>{"pick_discs_folder"});
+    EXPECT_EQ(action_names(click(gui, ui, bar[1])), std::vector<std::string>{"save_state"});
     EXPECT_TRUE(ui.collection.close_on_play);
 }
 

@@ -28,4 +28,13 @@ TEST(Palette, PacksLikeDearImGui) {
     EXPECT_EQ(theme::rgba(0x11, 0x22, 0x33, 0x44), 0x44332211u);
 }
 
+TEST(Palette, WithAlphaReplacesOnlyTheAlphaByte) {
+    const uint32_t colour = theme::rgba(0x11, 0x22, 0x33, 0x44);
+    for (const int alpha : {0, 45, 255}) {
+        SCOPED_TRACE(alpha);
+        EXPECT_EQ(theme::with_alpha(colour, alpha),
+                  theme::rgba(0x11, 0x22, 0x33, static_cast<uint8_t>(alpha)));
+    }
+}
+
 }  // namespace
