@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +23,31 @@ namespace {
 
 using Buffer = fmt::memory_buffer;
 
+// A line goes through a cursor into room set aside in the buffer first: its pieces are a few bytes each,
+// and the buffer's own append checked its room and copied through a loop for every piece.
+class LineWriter {
+public:
+    // Room for every fixed part of a line (address, word, mnemonic, three operands); a function name is
+    // the only piece of any length, and it asks for its own room.
+    static constexpr std::size_t kFixedRoom = 128;
+
+    explicit LineWriter(Buffer& b) : b_(b), n_(b.size()) { room(kFixedRoom); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+    ~LineWriter() { b_.resize(n_); }
+
+    void room(std::size_t more) { b_.resize(n_ + more); }
+    void put(char c) { b_.data()[n_++] = c; }
+    void put(std::string_view text) {
+        std::memcpy(b_.data() + n_, text.data(), text.size());
+        n_ += text.size();
+    }
+
+private:
+    Buffer& b_;
+    std::size_t n_;
+};
+
 // Operand pieces, appended by hand rather than through format strings: a listing of a whole image
 // formats half a million lines, and width and padding handling was most of its cost.
 struct Register {
@@ -39,15 +65,15 @@ struct Mem {  // offset(base)
     std::uint8_t base;
 };
 
-void append_hex_digits(Buffer& b, std::uint32_t value, int digits) {
+void append_hex_digits(LineWriter& b, std::uint32_t value, int digits) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     char text[8];
     for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
-    b.append(text, text + digits);
+    b.put(std::string_view(text, static_cast<std::size_t>(digits)));
 }
 
-void append(Buffer& b, std::string_view text) {
-    b.append(text.data(), text.data() + text.size());
+void append(LineWriter& b, std::string_view text) {
+    b.put(text);
 }
 // The decoder's register names as views, measured once rather than on every operand.
 std::string_view register_text(std::uint8_t index) {
@@ -59,30 +85,30 @@ std::string_view register_text(std::uint8_t index) {
     return kNames[index & 31u];
 }
 
-void append(Buffer& b, Register r) {
+void append(LineWriter& b, Register r) {
     append(b, register_text(r.index));
 }
-void append(Buffer& b, Dec d) {
+void append(LineWriter& b, Dec d) {
     char text[12];
     const std::to_chars_result end = std::to_chars(text, text + sizeof text, d.value);
-    b.append(text, end.ptr);
+    b.put(std::string_view(text, static_cast<std::size_t>(end.ptr - text)));
 }
-void append(Buffer& b, Hex h) {
+void append(LineWriter& b, Hex h) {
     append(b, "0x");
     append_hex_digits(b, h.value, h.digits);
 }
-void append(Buffer& b, Mem m) {
+void append(LineWriter& b, Mem m) {
     append(b, Dec{m.offset});
-    b.push_back('(');
+    b.put('(');
     append(b, Register{m.base});
-    b.push_back(')');
+    b.put(')');
 }
 
 // The mnemonic left-aligned in eight columns (a longer one fills its column), then the operands.
 template <typename... Operands>
-void emit(Buffer& b, std::string_view mnemonic, const Operands&... operands) {
+void emit(LineWriter& b, std::string_view mnemonic, const Operands&... operands) {
     append(b, mnemonic);
-    for (std::size_t column = mnemonic.size(); column < 8; ++column) b.push_back(' ');
+    for (std::size_t column = mnemonic.size(); column < 8; ++column) b.put(' ');
     bool first = true;
     ((first ? void() : append(b, ", "), append(b, operands), first = false), ...);
 }
@@ -100,16 +126,17 @@ struct LowerMnemonic {
     std::string_view view() const { return {letters, size}; }
 };
 
-void jump_text(Buffer& b, const DecodedInstruction& d, std::string_view m, const AnalysisDb* db) {
+void jump_text(LineWriter& b, const DecodedInstruction& d, std::string_view m, const AnalysisDb* db) {
     emit(b, m, Hex{d.jump_target, 8});
     const FunctionRecord* f = db != nullptr ? db->find(d.jump_target) : nullptr;
     if (f == nullptr) return;
+    b.room(f->name.size() + 3);
     append(b, " <");
     append(b, f->name);
-    b.push_back('>');
+    b.put('>');
 }
 
-void special_text(Buffer& b, const DecodedInstruction& d, std::string_view m) {
+void special_text(LineWriter& b, const DecodedInstruction& d, std::string_view m) {
     switch (d.funct) {
     case kSll: case kSrl: case kSra: return emit(b, m, Register{d.rd}, Register{d.rt}, Dec{d.shamt});
     // the variable shifts shift rt by rs; written rd, rs, rt the text would name the wrong value shifted
@@ -125,7 +152,7 @@ void special_text(Buffer& b, const DecodedInstruction& d, std::string_view m) {
     }
 }
 
-void append_instruction_text(Buffer& b, const DecodedInstruction& d, const AnalysisDb* db) {
+void append_instruction_text(LineWriter& b, const DecodedInstruction& d, const AnalysisDb* db) {
     if (d.is_nop) return append(b, "nop");
     const LowerMnemonic mnemonic(d);
     const std::string_view m = mnemonic.view();
@@ -150,7 +177,10 @@ void append_instruction_text(Buffer& b, const DecodedInstruction& d, const Analy
 
 std::string instruction_text(const DecodedInstruction& d, const AnalysisDb* db) {
     Buffer text;
-    append_instruction_text(text, d, db);
+    {
+        LineWriter line(text);
+        append_instruction_text(line, d, db);
+    }
     return fmt::to_string(text);
 }
 
@@ -158,11 +188,12 @@ bool append_listing_line(fmt::memory_buffer& text, const PS1Executable& exe, std
                          const AnalysisDb* db) {
     const std::optional<std::uint32_t> word = exe.read_word(address);
     if (!word) return false;
-    append_hex_digits(text, address, 8);
-    append(text, "  ");
-    append_hex_digits(text, *word, 8);
-    append(text, "  ");
-    append_instruction_text(text, MipsDecoder::decode(*word, address), db);
+    LineWriter line(text);
+    append_hex_digits(line, address, 8);
+    append(line, "  ");
+    append_hex_digits(line, *word, 8);
+    append(line, "  ");
+    append_instruction_text(line, MipsDecoder::decode(*word, address), db);
     return true;
 }
 

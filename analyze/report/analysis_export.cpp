@@ -17,6 +17,60 @@ namespace Quillfer::Analysis {
 
 namespace {
 
+// Appends text with JSON's escapes. Most texts need none: the plain run before the first escape is
+// copied in one piece.
+template <typename Out>
+Out escape_to(Out out, std::string_view text) {
+    const auto is_plain = [](char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+    };
+    const auto first_escape = std::find_if_not(text.begin(), text.end(), is_plain);
+    out = std::copy(text.begin(), first_escape, out);
+    for (auto c = first_escape; c != text.end(); ++c) {
+        switch (*c) {
+        case '\t': out = fmt::format_to(out, "\\t"); break;
+        case '\n': out = fmt::format_to(out, "\\n"); break;
+        case '\r': out = fmt::format_to(out, "\\r"); break;
+        case '"': out = fmt::format_to(out, "\\\""); break;
+        case '\\': out = fmt::format_to(out, "\\\\"); break;
+        default:
+            if (static_cast<unsigned char>(*c) < 0x20) {
+                out = fmt::format_to(out, "\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+            } else {
+                *out++ = *c;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// A JSON string literal formatted straight into the document, without the strings q() builds.
+struct Quoted {
+    std::string_view text;
+};
+
+}  // namespace
+
+}  // namespace Quillfer::Analysis
+
+template <>
+struct fmt::formatter<Quillfer::Analysis::Quoted> {
+    constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
+    template <typename Context>
+    auto format(const Quillfer::Analysis::Quoted& value, Context& context) const {
+        auto out = context.out();
+        *out++ = '"';
+        out = Quillfer::Analysis::escape_to(out, value.text);
+        *out++ = '"';
+        return out;
+    }
+};
+
+namespace Quillfer::Analysis {
+
+namespace {
+
 std::string cannot_write(const std::filesystem::path& path) {
     return "cannot write " + path.string();
 }
@@ -64,23 +118,23 @@ void write_list(std::ostream& out, const char* key, const std::vector<Record>& r
 }
 
 void function_line(fmt::appender o, const FunctionRecord& f) {
-    const std::string sig = fmt::format(FMT_COMPILE(
-        "{{\"args\": {}, \"arg_mask\": {}, \"returns\": {}, \"leaf\": {}, \"gte\": {}, \"syscall\": {}, "
-        "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}"),
-        f.args, static_cast<unsigned>(f.arg_mask), boolean(f.returns_v0 || f.returns_v1), boolean(f.leaf),
-        boolean(f.gte), boolean(f.syscall), boolean(f.mmio), f.stack_frame, q(saved_regs_str(f.saved)),
-        boolean(f.confident), q(f.prototype));
     fmt::format_to(o, FMT_COMPILE(
         "{{\"addr\": {}, \"end\": {}, \"size\": {}, \"instructions\": {}, \"name\": {}, \"user_named\": {}, "
         "\"status\": {}, \"note\": {}, \"confidence\": {}, \"confidence_reason\": {}, \"reachable\": {}, "
         "\"address_taken\": {}, \"partial\": {}, \"is_data\": {}, \"has_prologue\": {}, \"has_epilogue\": {}, "
         "\"ends_jr_ra\": {}, \"alias_of\": {}, \"bios_call\": {}, \"in_degree\": {}, \"out_degree\": {}, "
-        "\"unresolved_indirect\": {}, \"blocks\": {}, \"sig\": {}}}"),
-        f.addr, f.end, f.size, f.instructions, q(f.name), boolean(f.user_named), q(f.status), q(f.note),
-        q(confidence_name(f.confidence)), q(f.confidence_reason), boolean(f.reachable), boolean(f.address_taken),
-        boolean(f.partial), boolean(f.is_data), boolean(f.has_prologue), boolean(f.has_epilogue),
-        boolean(f.ends_jr_ra), f.alias_of, q(f.bios_call), f.in_degree, f.out_degree, f.unresolved_indirect,
-        f.blocks.size(), sig);
+        "\"unresolved_indirect\": {}, \"blocks\": {}, \"sig\": "),
+        f.addr, f.end, f.size, f.instructions, Quoted{f.name}, boolean(f.user_named), Quoted{f.status},
+        Quoted{f.note}, Quoted{confidence_name(f.confidence)}, Quoted{f.confidence_reason}, boolean(f.reachable),
+        boolean(f.address_taken), boolean(f.partial), boolean(f.is_data), boolean(f.has_prologue),
+        boolean(f.has_epilogue), boolean(f.ends_jr_ra), f.alias_of, Quoted{f.bios_call}, f.in_degree,
+        f.out_degree, f.unresolved_indirect, f.blocks.size());
+    fmt::format_to(o, FMT_COMPILE(
+        "{{\"args\": {}, \"arg_mask\": {}, \"returns\": {}, \"leaf\": {}, \"gte\": {}, \"syscall\": {}, "
+        "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}}}"),
+        f.args, static_cast<unsigned>(f.arg_mask), boolean(f.returns_v0 || f.returns_v1), boolean(f.leaf),
+        boolean(f.gte), boolean(f.syscall), boolean(f.mmio), f.stack_frame, Quoted{saved_regs_str(f.saved)},
+        boolean(f.confident), Quoted{f.prototype});
 }
 
 void write_analysis(std::ostream& out, const AnalysisDb& db) {
@@ -119,15 +173,16 @@ void write_edges(std::ostream& out, const AnalysisDb& db) {
 void write_indirect(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer indirect sites v1\",\n";
     write_list(out, "sites", db.indirect_sites, [](fmt::appender o, const IndirectSite& s) {
-        std::vector<std::string> context;
-        context.reserve(s.context.size());
-        for (const std::string& line : s.context) context.push_back(q(line));
         fmt::format_to(o,
                        FMT_COMPILE("{{\"func\": {}, \"pc\": {}, \"reg\": {}, \"kind\": {}, "
                                    "\"classification\": {}, \"table_base\": {}, \"table_count\": {}, "
-                                   "\"targets\": [{}], \"context\": [{}]}}"),
-                       s.func, s.pc, static_cast<unsigned>(s.reg), q(s.kind), q(s.classification),
-                       s.table_base, s.table_count, fmt::join(s.targets, ","), fmt::join(context, ", "));
+                                   "\"targets\": [{}], \"context\": ["),
+                       s.func, s.pc, static_cast<unsigned>(s.reg), Quoted{s.kind}, Quoted{s.classification},
+                       s.table_base, s.table_count, fmt::join(s.targets, ","));
+        for (std::size_t i = 0; i < s.context.size(); ++i) {
+            fmt::format_to(o, FMT_COMPILE("{}{}"), i == 0 ? "" : ", ", Quoted{s.context[i]});
+        }
+        fmt::format_to(o, FMT_COMPILE("]}}"));
     });
 }
 
@@ -208,41 +263,14 @@ bool close_out(OutFile& out, std::string& err) {
 }
 
 std::string json_escape(std::string_view text) {
-    const auto is_plain = [](char c) {
-        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
-    };
-    // Most texts need no escape at all: the plain run before the first escape is copied in one piece.
-    const auto first_escape = std::find_if_not(text.begin(), text.end(), is_plain);
-    const auto plain = static_cast<std::size_t>(first_escape - text.begin());
-    std::string escaped(text.substr(0, plain));
-    if (plain == text.size()) return escaped;
-    escaped.reserve(text.size() + 8);
-    for (const char c : text.substr(plain)) {
-        switch (c) {
-        case '\t': escaped += "\\t"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '"': escaped += "\\\""; break;
-        case '\\': escaped += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                escaped += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            } else {
-                escaped += c;
-            }
-            break;
-        }
-    }
+    std::string escaped;
+    escaped.reserve(text.size());
+    escape_to(std::back_inserter(escaped), text);
     return escaped;
 }
 
 std::string q(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 10);
-    quoted += '"';
-    quoted += json_escape(text);
-    quoted += '"';
-    return quoted;
+    return fmt::format("{}", Quoted{text});
 }
 
 std::string saved_regs_str(std::uint32_t mask) {

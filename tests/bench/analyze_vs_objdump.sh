@@ -1,11 +1,37 @@
 #!/usr/bin/env bash
-# End-to-end timing of quillfer-analyze beside binutils' objdump on the same program bytes: the largest
-# fixture image and a generated 2 MB image. Prints the median wall time of each and their ratios, all
-# measured in one run (the programs alternate, so machine load affects all alike).
-# Usage: tests/bench/analyze_vs_objdump.sh [runs]   (builds a release quillfer-analyze in build-bench-d)
+# End-to-end timing of quillfer-analyze beside binutils' objdump on the same program bytes. Prints the
+# median wall time of each and their ratios, all measured in one run (the programs alternate, so machine
+# load affects all alike).
+#
+# Usage: tests/bench/analyze_vs_objdump.sh [--writers-only | --shapes-only] [runs]
+#   (builds a release quillfer-analyze in build-bench-d)
+#
+# Writers section (--writers-only, `runs` rounds, default 11): the largest fixture and a generated 2 MB
+# image, each with the default analysis, --out, --exact --out, and every writer at once.
+#
+# Crafted shapes section (--shapes-only): images shaped to stress one path, at 64 KiB to 2 MiB, with the
+# median time of the default mode and of --exact, the ratio to objdump and the growth per doubling
+# (time at 2n / time at n). Fewer rounds on the big sizes: 5 up to 256 KiB, 3 from 512 KiB. A run over
+# $shape_cap seconds (default 10) stops that mode for the shape's larger sizes, and a run that fails is
+# shown as such, so the whole script stays within about ten minutes on an idle machine.
+# The images come from generators called as
+#     python3 tests/bench/gen_<x>.py --shape NAME --size BYTES --out FILE
+# which write a PS-X EXE (2048-byte header, then the program) of about BYTES bytes. The shapes:
+#   gen_switch_shapes.py: switch-per-function (one switch per function), many-switches (many switches in
+#                         one function)
+#   gen_call_shapes.py:   jal-chain (a long `jal next; nop` chain), deep-chain (a deep call chain),
+#                         many-leaves (the entry calling many two-word functions), jr-runs (runs of `jr`
+#                         on a register), jalr-chain (an unresolvable `jalr` before a chain)
+# A generator that is missing is skipped with a line saying so; a shape it refuses, likewise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+section=all
+case ${1:-} in
+--writers-only) section=writers; shift ;;
+--shapes-only) section=shapes; shift ;;
+esac
 runs=${1:-11}
+shape_cap=${shape_cap:-10}
 build=$root/build-bench-d
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLFER_TESTS=OFF >/dev/null
 cmake --build "$build" --target quillfer-analyze >/dev/null
@@ -53,12 +79,22 @@ with open(sys.argv[1], "wb") as f:
     f.write(struct.pack("<%dI" % len(words), *words))
 PY
 
-# measure <label> <image>: alternates objdump with three runs of ours (the default analysis, the same with
-# the JSON documents written, exact discovery with them) `runs` times; prints the medians and the ratios
+# every_writer <image>: the arguments that run every writer at once (the symbols file starts absent)
+every_writer() {
+    echo "$1" --quiet --out "$work/out" --symbols "$work/w/symbols.toml" --emit-symbols --min-confidence low \
+        --emit-symbol-addrs "$work/w/symbol_addrs.txt" --emit-ghidra "$work/w/import.py" \
+        --emit-tsv "$work/w/functions.tsv" --disasm "$work/w/listing.s" --scan-widescreen \
+        --emit-ws-sites "$work/w/ws.toml"
+}
+
+# measure <label> <image>: alternates objdump with four runs of ours (the default analysis, the same with
+# the JSON documents written, exact discovery with them, every writer at once) `runs` times; prints the
+# medians and the ratios
 measure() {
     local label=$1 image=$2
     tail -c +2049 "$image" >"$work/text.bin"
-    local plain=() out=() exact=() theirs=()
+    mkdir -p "$work/w"
+    local plain=() out=() exact=() writers=() theirs=()
     # seconds <command...>: the wall time of one run
     seconds() {
         local t0 t1
@@ -71,18 +107,103 @@ measure() {
         plain+=("$(seconds "$tool" "$image" --quiet)")
         out+=("$(seconds "$tool" "$image" --quiet --out "$work/out")")
         exact+=("$(seconds "$tool" "$image" --quiet --exact --out "$work/out")")
+        rm -f "$work/w/symbols.toml"
+        # shellcheck disable=SC2046 # the paths hold no spaces: they are under mktemp's directory
+        writers+=("$(seconds "$tool" $(every_writer "$image"))")
         theirs+=("$(seconds mipsel-linux-gnu-objdump -D -b binary -m mips:3000 -EL "$work/text.bin")")
     done
     /usr/bin/python3 - "$label" "$(stat -c %s "$image")" "${plain[*]}" "${out[*]}" "${exact[*]}" \
-        "${theirs[*]}" <<'PY'
+        "${writers[*]}" "${theirs[*]}" <<'PY'
 import statistics, sys
 label, size = sys.argv[1], int(sys.argv[2])
-plain, out, exact, theirs = (statistics.median(map(float, a.split())) for a in sys.argv[3:7])
+plain, out, exact, writers, theirs = (statistics.median(map(float, a.split())) for a in sys.argv[3:8])
 print(f"{label} ({size} bytes, {len(sys.argv[3].split())} runs, medians): objdump -D {theirs * 1000:.1f} ms")
-for name, t in (("quillfer-analyze", plain), ("  with --out", out), ("  --exact --out", exact)):
+rows = (("quillfer-analyze", plain), ("  with --out", out), ("  --exact --out", exact),
+        ("  every writer", writers))
+for name, t in rows:
     print(f"  {name:<20} {t * 1000:8.1f} ms   ratio to objdump {t / theirs:5.2f}")
 PY
 }
 
-measure "largest fixture ($(basename "$largest"))" "$largest"
-measure "generated 2 MB image" "$work/big.exe"
+if [ "$section" != shapes ]; then
+    measure "largest fixture ($(basename "$largest"))" "$largest"
+    measure "generated 2 MB image" "$work/big.exe"
+fi
+[ "$section" = writers ] && exit 0
+
+# The crafted shapes: per generator and shape, every size in turn, objdump and both modes alternating.
+/usr/bin/python3 - "$root" "$tool" "$work" "$shape_cap" <<'PY'
+import os, statistics, subprocess, sys, time
+root, tool, work, cap = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+generators = {
+    "gen_switch_shapes.py": ["switch-per-function", "many-switches"],
+    "gen_call_shapes.py": ["jal-chain", "deep-chain", "many-leaves", "jr-runs", "jalr-chain"],
+}
+sizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20]
+rounds = {64 << 10: 5, 128 << 10: 5, 256 << 10: 5, 512 << 10: 3, 1 << 20: 3, 2 << 20: 3}
+objdump = ["mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:3000", "-EL"]
+
+
+def seconds(command):
+    """Wall time of one run; None past the cap, "failed" when it exits with an error."""
+    start = time.perf_counter()
+    try:
+        done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=cap)
+    except subprocess.TimeoutExpired:
+        return None
+    return time.perf_counter() - start if done.returncode == 0 else "failed"
+
+
+def cell(t, theirs, before):
+    if t is None or t == "failed":
+        return f"{'> %g s' % cap if t is None else 'failed':>10} {'':>6} {'':>6}"
+    growth = f"{t / before:6.2f}" if before else f"{'':>6}"
+    return f"{t * 1000:8.1f}ms {t / theirs:6.2f} {growth}"
+
+
+print(f"\ncrafted shapes (medians; rounds: 5 up to 256 KiB, 3 from 512 KiB; "
+      f"a run over {cap:g} s ends that mode for the larger sizes)")
+for generator, shapes in generators.items():
+    script = os.path.join(root, "tests", "bench", generator)
+    if not os.path.exists(script):
+        print(f"  skipped {generator}: tests/bench/{generator} is missing")
+        continue
+    for shape in shapes:
+        print(f"  {shape}\n    {'size':>8} {'objdump':>10} {'default':>10} {'ratio':>6} {'growth':>6}"
+              f" {'--exact':>10} {'ratio':>6} {'growth':>6}")
+        before = {"": None, "--exact": None}
+        stopped, failed = set(), set()
+        for size in sizes:
+            image = os.path.join(work, "shape.exe")
+            made = subprocess.run(["python3", script, "--shape", shape, "--size", str(size), "--out", image],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if made.returncode != 0:
+                print(f"    skipped {shape} at {size} bytes: {generator} failed: {made.stderr.strip()[:120]}")
+                break
+            text = os.path.join(work, "shape.bin")
+            with open(image, "rb") as f, open(text, "wb") as g:
+                g.write(f.read()[2048:])
+            times = {"objdump": [], "": [], "--exact": []}
+            for _ in range(rounds[size]):
+                times["objdump"].append(seconds(objdump + [text]))
+                for mode in ("", "--exact"):
+                    if mode in stopped:
+                        continue
+                    t = seconds([tool, image, "--quiet"] + ([mode] if mode else []))
+                    if t is None:
+                        stopped.add(mode)
+                    elif t == "failed":
+                        failed.add(mode)
+                    else:
+                        times[mode].append(t)
+            theirs = statistics.median(times["objdump"])
+            cells = []
+            for mode in ("", "--exact"):
+                t = statistics.median(times[mode]) if mode not in stopped and times[mode] else None
+                if mode in failed:
+                    t = "failed"
+                    failed.discard(mode)
+                cells.append(cell(t, theirs, before[mode]))
+                before[mode] = t if isinstance(t, float) else None
+            print(f"    {size >> 10:>5}KiB {theirs * 1000:8.1f}ms {cells[0]} {cells[1]}")
+PY
