@@ -104,7 +104,7 @@ bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg) {
 }
 
 std::optional<ExactLocalConstant> exact_local_constant(const PS1Executable& exe, std::uint32_t start,
-                                                      std::uint32_t jr_pc, std::uint32_t reg) {
+                                                       std::uint32_t jr_pc, std::uint32_t reg) {
     // jr $zero always goes to 0 whatever a "lui $zero" before it says.
     if (reg == kRegZero) return std::nullopt;
 
@@ -178,7 +178,8 @@ ExactBranchIndex::ExactBranchIndex(const PS1Executable& exe) {
     std::sort(edges_.begin(), edges_.end());
 }
 
-bool ExactBranchIndex::any_in(std::uint32_t from, std::uint32_t to, std::uint32_t after, std::uint32_t up_to) const {
+bool ExactBranchIndex::any_in(std::uint32_t from, std::uint32_t to, std::uint32_t after,
+                              std::uint32_t up_to) const {
     constexpr std::uint32_t kLast = 0xFFFFFFFFu;
     auto it = std::upper_bound(edges_.begin(), edges_.end(), std::pair{after, kLast});
     // One binary search per distinct target: a proof asks about at most 16 words.

@@ -71,7 +71,7 @@ struct ExactLocalConstant {
     std::uint32_t value = 0;
 };
 std::optional<ExactLocalConstant> exact_local_constant(const PS1Executable& exe, std::uint32_t start,
-                                                      std::uint32_t jr_pc, std::uint32_t reg);
+                                                       std::uint32_t jr_pc, std::uint32_t reg);
 
 // True when register reg, as the jr/jalr at jr_pc uses it, provably holds a lui (+ addiu/ori) constant
 // built at most 16 words earlier, never looking below start; the constant goes to out (untouched on
