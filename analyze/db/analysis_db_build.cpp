@@ -237,9 +237,7 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
 }  // namespace
 
 void BuildState::link(std::size_t from, std::uint32_t target) {
-    callee_sets[from].insert(target);
-    auto it = start_index.find(target);
-    if (it != start_index.end()) caller_sets[it->second].insert(db.functions[from].addr);
+    links.emplace_back(from, target);
 }
 
 void BuildState::add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind) {
@@ -288,8 +286,6 @@ void pass_function_records(BuildState& s, const std::vector<Function>& functions
 
     s.start_index.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) s.start_index.emplace(records[i].addr, i);
-    s.caller_sets.assign(records.size(), {});
-    s.callee_sets.assign(records.size(), {});
 }
 
 void pass_per_instruction(BuildState& s) {
