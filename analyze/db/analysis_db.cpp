@@ -43,6 +43,11 @@ const FunctionRecord* AnalysisDb::containing(std::uint32_t address) const {
 }
 
 void sort_functions_unique(std::vector<FunctionRecord>& functions) {
+    // Discovery gives its functions in ascending order with no repeats, and then there is nothing to do.
+    const auto out_of_order = [](const FunctionRecord& a, const FunctionRecord& b) {
+        return a.addr >= b.addr;
+    };
+    if (std::adjacent_find(functions.begin(), functions.end(), out_of_order) == functions.end()) return;
     std::sort(functions.begin(), functions.end(),
               [](const FunctionRecord& a, const FunctionRecord& b) { return a.addr < b.addr; });
     auto last = std::unique(functions.begin(), functions.end(),

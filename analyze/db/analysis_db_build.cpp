@@ -123,105 +123,121 @@ std::vector<std::uint32_t> block_starts(const FunctionRecord& record,
     return {starts.begin(), starts.end()};
 }
 
+// What the walk over one record's words carries from word to word besides the known constants.
+struct WalkFacts {
+    std::uint32_t written_so_far = 0;
+    std::uint32_t arg_mask = 0;  // $a0-$a3 read before any write
+    bool backward = false;       // some branch goes back
+};
+
+// The record's flags that one word sets, and the arguments it reads before writing them.
+void note_word(FunctionRecord& record, const DecodedInstruction& d, std::uint32_t read, std::uint32_t written,
+               WalkFacts& facts) {
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t reg_bit = 1u << (kRegA0 + i);
+        if ((read & reg_bit) != 0 && (facts.written_so_far & reg_bit) == 0) facts.arg_mask |= 1u << i;
+    }
+    if (read & (1u << kRegGp)) record.uses_gp = true;
+    if (written & (1u << kRegV0)) record.returns_v0 = true;
+    if (written & (1u << kRegV1)) record.returns_v1 = true;
+    if (d.is_branch && d.branch_target <= d.address) facts.backward = true;
+    if (d.opcode == kCop2) record.gte = true;
+    if (d.is_syscall) record.syscall = true;
+    if (d.is_break) record.uses_break = true;
+    if (d.opcode == kSw && d.rs == kRegSp && (bit(d.rt) & kCalleeSavedMask) != 0) record.saved |= bit(d.rt);
+}
+
+// An addiu: on a known register it forms an address, a reference and, at a function start, an edge.
+void track_addiu(BuildState& s, std::size_t index, const DecodedInstruction& d, KnownRegs& regs) {
+    if (!regs.known(d.rs)) {
+        regs.forget(1u << d.rt);
+        return;
+    }
+    const std::uint32_t target = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
+    if (s.options.collect_refs) {
+        s.db.refs.push_back({s.db.functions[index].addr, d.address, target, false, 0, "addr"});
+    }
+    if (s.is_function_start(target)) {
+        s.db.functions[s.index_of(target)].address_taken = true;
+        s.add_code_edge(index, d.address, target, CallEdge::Kind::address_taken);
+    }
+    if (d.rt == d.rs) {
+        regs.value[d.rt] = target;
+    } else {
+        regs.forget(1u << d.rt);
+    }
+}
+
+// A load or store through a known register, or through $gp, references its address.
+void track_access(BuildState& s, FunctionRecord& record, const DecodedInstruction& d, std::uint8_t width,
+                  const KnownRegs& regs) {
+    std::optional<std::uint32_t> address;
+    if (regs.known(d.rs)) {
+        address = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
+    } else if (d.rs == kRegGp && s.exe.header.gp0 != 0) {
+        address = s.exe.header.gp0 + static_cast<std::uint32_t>(d.simm);
+    }
+    if (!address || !s.options.collect_refs) return;
+    const char* kind = data_ref_kind(*address, s.exe.header.t_addr, s.image_end);
+    s.db.refs.push_back({record.addr, d.address, *address, is_store_opcode(d.opcode), width, kind});
+    if (std::string_view(kind) == "mmio") record.mmio = true;
+}
+
+// The constants one word leaves in registers, with the references and call edges it gives.
+void track_word(BuildState& s, std::size_t index, const DecodedInstruction& d, std::uint32_t written,
+                KnownRegs& regs) {
+    FunctionRecord& record = s.db.functions[index];
+    const std::uint8_t width = access_width(d.opcode);
+    if (d.opcode == kLui && d.rt != 0) {
+        regs.set(d.rt, static_cast<std::uint32_t>(d.imm16) << 16);
+        return;
+    }
+    if (d.opcode == kAddiu) {
+        track_addiu(s, index, d, regs);
+        return;
+    }
+    if (width != 0) {
+        track_access(s, record, d, width, regs);
+    } else if (d.opcode == kJal) {
+        record.leaf = false;
+        s.db.edges.push_back({record.addr, d.address, d.jump_target, CallEdge::Kind::direct});
+        s.link(index, d.jump_target);
+        ++s.db.direct_edges;
+    } else if (d.opcode == kSpecial && d.funct == kJalr) {
+        record.leaf = false;
+    }
+    regs.forget(written);
+}
+
 // Register and constant tracking over one record's decoded words.
 void walk_instructions(BuildState& s, std::size_t index, const std::vector<DecodedInstruction>& decoded) {
-    FunctionRecord& record = s.db.functions[index];
-    const std::uint32_t gp0 = s.exe.header.gp0;
-    const std::uint32_t t_addr = s.exe.header.t_addr;
     KnownRegs regs;
-    std::uint32_t written_so_far = 0;
-    std::uint32_t arg_mask = 0;
-    bool backward = false;
-    auto block = record.blocks.begin();
-
+    WalkFacts facts;
+    const std::vector<std::uint32_t>& blocks = s.db.functions[index].blocks;
+    auto block = blocks.begin();
     for (const DecodedInstruction& d : decoded) {
-        const std::uint32_t pc = d.address;
-        while (block != record.blocks.end() && *block < pc) ++block;
+        while (block != blocks.end() && *block < d.address) ++block;
         // Constants do not survive a join point: another path may arrive with other values.
-        if (block != record.blocks.end() && *block == pc) regs.clear();
+        if (block != blocks.end() && *block == d.address) regs.clear();
         ++s.db.total_instructions;
 
         const std::uint64_t effect = reg_effect(d);
-        const auto read = static_cast<std::uint32_t>(effect);
         const auto written = static_cast<std::uint32_t>(effect >> 32);
-
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            const std::uint32_t reg_bit = 1u << (kRegA0 + i);
-            if ((read & reg_bit) != 0 && (written_so_far & reg_bit) == 0) arg_mask |= 1u << i;
-        }
-        if (read & (1u << kRegGp)) record.uses_gp = true;
-        if (written & (1u << kRegV0)) record.returns_v0 = true;
-        if (written & (1u << kRegV1)) record.returns_v1 = true;
-        if (d.is_branch && d.branch_target <= pc) backward = true;
-        if (d.opcode == kCop2) record.gte = true;
-        if (d.is_syscall) record.syscall = true;
-        if (d.is_break) record.uses_break = true;
-        if (d.opcode == kSw && d.rs == kRegSp && (bit(d.rt) & kCalleeSavedMask) != 0) record.saved |= bit(d.rt);
-
-        const std::uint8_t width = access_width(d.opcode);
-        if (d.opcode == kLui) {
-            if (d.rt != 0) {
-                regs.set(d.rt, static_cast<std::uint32_t>(d.imm16) << 16);
-            } else {
-                regs.forget(written);
-            }
-        } else if (d.opcode == kAddiu) {
-            if (regs.known(d.rs)) {
-                const std::uint32_t target = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
-                if (s.options.collect_refs) {
-                    s.db.refs.push_back({record.addr, pc, target, false, 0, "addr"});
-                }
-                if (s.is_function_start(target)) {
-                    s.db.functions[s.index_of(target)].address_taken = true;
-                    s.add_code_edge(index, pc, target, CallEdge::Kind::address_taken);
-                }
-                if (d.rt == d.rs) {
-                    regs.value[d.rt] = target;
-                } else {
-                    regs.forget(1u << d.rt);
-                }
-            } else {
-                regs.forget(1u << d.rt);
-            }
-        } else if (width != 0) {
-            std::optional<std::uint32_t> address;
-            if (regs.known(d.rs)) {
-                address = regs.value[d.rs] + static_cast<std::uint32_t>(d.simm);
-            } else if (d.rs == kRegGp && gp0 != 0) {
-                address = gp0 + static_cast<std::uint32_t>(d.simm);
-            }
-            if (address && s.options.collect_refs) {
-                const char* kind = data_ref_kind(*address, t_addr, s.image_end);
-                s.db.refs.push_back({record.addr, pc, *address, is_store_opcode(d.opcode), width, kind});
-                if (std::string_view(kind) == "mmio") record.mmio = true;
-            }
-            regs.forget(written);
-        } else if (d.opcode == kJal) {
-            record.leaf = false;
-            s.db.edges.push_back({record.addr, pc, d.jump_target, CallEdge::Kind::direct});
-            s.link(index, d.jump_target);
-            ++s.db.direct_edges;
-            regs.forget(written);
-        } else if (d.opcode == kSpecial && d.funct == kJalr) {
-            record.leaf = false;
-            regs.forget(written);
-        } else {
-            regs.forget(written);
-        }
-        written_so_far |= written;
+        note_word(s.db.functions[index], d, static_cast<std::uint32_t>(effect), written, facts);
+        track_word(s, index, d, written, regs);
+        facts.written_so_far |= written;
     }
 
-    record.arg_mask = static_cast<std::uint8_t>(arg_mask);
-    record.args = highest_bit_count(arg_mask);
-    record.confident = !record.partial && !backward;
+    FunctionRecord& record = s.db.functions[index];
+    record.arg_mask = static_cast<std::uint8_t>(facts.arg_mask);
+    record.args = highest_bit_count(facts.arg_mask);
+    record.confident = !record.partial && !facts.backward;
 }
 
 }  // namespace
 
 void BuildState::link(std::size_t from, std::uint32_t target) {
-    callee_sets[from].insert(target);
-    auto it = start_index.find(target);
-    if (it != start_index.end()) caller_sets[it->second].insert(db.functions[from].addr);
+    links.emplace_back(from, target);
 }
 
 void BuildState::add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind) {
@@ -270,8 +286,6 @@ void pass_function_records(BuildState& s, const std::vector<Function>& functions
 
     s.start_index.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) s.start_index.emplace(records[i].addr, i);
-    s.caller_sets.assign(records.size(), {});
-    s.callee_sets.assign(records.size(), {});
 }
 
 void pass_per_instruction(BuildState& s) {

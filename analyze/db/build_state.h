@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analyze/db/analysis_db.h"
@@ -28,9 +28,9 @@ struct BuildState {
     std::uint32_t image_end = 0;
     // A function start is exactly a key of this map (record addr -> index in db.functions).
     std::unordered_map<std::uint32_t, std::size_t> start_index;
-    // Index-aligned with db.functions: distinct callers of each start, distinct targets of each record.
-    std::vector<std::unordered_set<std::uint32_t>> caller_sets;
-    std::vector<std::unordered_set<std::uint32_t>> callee_sets;
+    // Every code edge as (index of its record in db.functions, target), repeats included: the degrees
+    // count the distinct ones once at the end, where a set per record would cost an allocation per edge.
+    std::vector<std::pair<std::size_t, std::uint32_t>> links;
 
     bool is_function_start(std::uint32_t address) const { return start_index.count(address) != 0; }
 

@@ -2,9 +2,7 @@
 // image words that each hold a function start, in code and data alike.
 #include "analyze/db/reachability.h"
 
-#include <deque>
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 #include "analyze/db/build_state.h"
@@ -45,35 +43,50 @@ void pass_pointer_tables(BuildState& s) {
 }
 
 void pass_reachability(BuildState& s) {
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> adjacency;
-    for (const CallEdge& e : s.db.edges) adjacency[e.from].push_back(e.to);
+    // The walk only stands on function starts, so records are its nodes and the edges from each
+    // record are one slice of a list sorted by record (a counting sort).
+    const std::size_t n = s.db.functions.size();
+    std::vector<std::size_t> first(n + 1, 0);
+    for (const CallEdge& e : s.db.edges) {
+        if (s.is_function_start(e.from)) ++first[s.index_of(e.from) + 1];
+    }
+    for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+    std::vector<std::uint32_t> targets(first[n]);
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const CallEdge& e : s.db.edges) {
+        if (s.is_function_start(e.from)) targets[fill[s.index_of(e.from)]++] = e.to;
+    }
 
-    std::unordered_set<std::uint32_t> visited;
-    std::deque<std::uint32_t> queue;
+    std::vector<char> visited(n, 0);
+    std::vector<std::size_t> work;
     auto visit = [&](std::uint32_t address) {
-        if (visited.insert(address).second) queue.push_back(address);
+        if (!s.is_function_start(address)) return;
+        const std::size_t i = s.index_of(address);
+        if (visited[i] == 0) {
+            visited[i] = 1;
+            work.push_back(i);
+        }
     };
     if (const FunctionRecord* root = s.db.containing(s.db.entry_point)) visit(root->addr);
     // Pointer-table words are roots of their own: whatever reads the table may call through it.
     for (const CallEdge& e : s.db.edges) {
         if (e.from == 0) visit(e.to);
     }
-    while (!queue.empty()) {
-        const std::uint32_t u = queue.front();
-        queue.pop_front();
-        auto it = adjacency.find(u);
-        if (it == adjacency.end()) continue;
-        for (std::uint32_t to : it->second) {
-            if (s.is_function_start(to)) visit(to);
-        }
+    while (!work.empty()) {
+        const std::size_t u = work.back();
+        work.pop_back();
+        for (std::size_t k = first[u]; k < first[u + 1]; ++k) visit(targets[k]);
     }
-    for (FunctionRecord& record : s.db.functions) record.reachable = visited.count(record.addr) != 0;
+    for (std::size_t i = 0; i < n; ++i) s.db.functions[i].reachable = visited[i] != 0;
 }
 
 void pass_degrees(BuildState& s) {
-    for (std::size_t i = 0; i < s.db.functions.size(); ++i) {
-        s.db.functions[i].in_degree = static_cast<std::uint32_t>(s.caller_sets[i].size());
-        s.db.functions[i].out_degree = static_cast<std::uint32_t>(s.callee_sets[i].size());
+    std::sort(s.links.begin(), s.links.end());
+    s.links.erase(std::unique(s.links.begin(), s.links.end()), s.links.end());
+    // A distinct (record, target) pair is one callee of the record and, at a start, one caller of it.
+    for (const auto& [from, target] : s.links) {
+        ++s.db.functions[from].out_degree;
+        if (s.is_function_start(target)) ++s.db.functions[s.index_of(target)].in_degree;
     }
 }
 

@@ -103,17 +103,8 @@ bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg) {
     return writes_rt && rt_of(word) == reg;
 }
 
-namespace {
-
-struct LocalConstant {
-    std::uint32_t lui = 0;  // address of the lui
-    std::uint32_t value = 0;
-};
-
-// The lui (+ addiu/ori) that sets reg in the 16 words before the jump, with nothing between that
-// overwrites it or transfers control; not in a delay slot.
-std::optional<LocalConstant> local_constant(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
-                                            std::uint32_t reg) {
+std::optional<ExactLocalConstant> exact_local_constant(const PS1Executable& exe, std::uint32_t start,
+                                                       std::uint32_t jr_pc, std::uint32_t reg) {
     // jr $zero always goes to 0 whatever a "lui $zero" before it says.
     if (reg == kRegZero) return std::nullopt;
 
@@ -150,12 +141,10 @@ std::optional<LocalConstant> local_constant(const PS1Executable& exe, std::uint3
     }
 
     const std::uint32_t high = imm16_of(high_word) << 16;
-    LocalConstant c{*lui_at, high};
+    ExactLocalConstant c{*lui_at, high};
     if (have_low) c.value = low_is_ori ? (high | low) : high + static_cast<std::uint32_t>(simm_of(low));
     return c;
 }
-
-}  // namespace
 
 ExactBranchTargets::ExactBranchTargets(const PS1Executable& exe, std::uint32_t start, std::uint32_t end) {
     // Only the words of the text can be read, so the walk over the window starts at the first of them.
@@ -177,9 +166,35 @@ bool ExactBranchTargets::any_in(std::uint32_t after, std::uint32_t up_to) const 
     return it != targets_.end() && *it <= up_to;
 }
 
+ExactBranchIndex::ExactBranchIndex(const PS1Executable& exe) {
+    // Word addresses as a walk from an aligned root reads them: aligned, from the first one in the text.
+    const std::uint64_t stop = std::uint64_t{exe.header.t_addr} + exe.header.t_size;
+    for (std::uint64_t a = (std::uint64_t{exe.header.t_addr} + 3) / 4 * 4; a < stop; a += 4) {
+        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
+        if (!w) continue;
+        const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
+        if (has_static_target(cf.kind)) edges_.emplace_back(cf.target, static_cast<std::uint32_t>(a));
+    }
+    std::sort(edges_.begin(), edges_.end());
+}
+
+bool ExactBranchIndex::any_in(std::uint32_t from, std::uint32_t to, std::uint32_t after,
+                              std::uint32_t up_to) const {
+    constexpr std::uint32_t kLast = 0xFFFFFFFFu;
+    auto it = std::upper_bound(edges_.begin(), edges_.end(), std::pair{after, kLast});
+    // One binary search per distinct target: a proof asks about at most 16 words.
+    while (it != edges_.end() && it->first <= up_to) {
+        const std::uint32_t target = it->first;
+        const auto source = std::lower_bound(it, edges_.end(), std::pair{target, from});
+        if (source != edges_.end() && source->first == target && source->second < to) return true;
+        it = std::upper_bound(source, edges_.end(), std::pair{target, kLast});
+    }
+    return false;
+}
+
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
                                      std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end) {
-    const std::optional<LocalConstant> c = local_constant(exe, start, jr_pc, reg);
+    const std::optional<ExactLocalConstant> c = exact_local_constant(exe, start, jr_pc, reg);
     if (!c) return false;
     // A branch anywhere in the window, earlier or later than the jump, that lands after the lui
     // reaches the jump with some other value in the register.
@@ -190,7 +205,7 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
 
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
                                      std::uint32_t reg, std::uint32_t& out, const ExactBranchTargets& window) {
-    const std::optional<LocalConstant> c = local_constant(exe, start, jr_pc, reg);
+    const std::optional<ExactLocalConstant> c = exact_local_constant(exe, start, jr_pc, reg);
     if (!c || window.any_in(c->lui, jr_pc)) return false;
     out = c->value;
     return true;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Quillfer {
@@ -48,6 +50,28 @@ public:
 private:
     std::vector<std::uint32_t> targets_;  // ascending
 };
+
+// Every static branch and jump target of the aligned words of the text with the word that holds it, so
+// that a proof over any window [from, to) is a few binary searches.
+class ExactBranchIndex {
+public:
+    explicit ExactBranchIndex(const PS1Executable& exe);
+    // Some word in [from, to) transfers to a target t with after < t <= up_to.
+    bool any_in(std::uint32_t from, std::uint32_t to, std::uint32_t after, std::uint32_t up_to) const;
+
+private:
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;  // (target, source), ascending
+};
+
+// The first half of the constant proof below, which looks at no window: the lui (+ addiu/ori) that sets
+// reg in the 16 words before the jr/jalr at jr_pc, never below start, with nothing between that
+// overwrites it or transfers control, and not in a delay slot.
+struct ExactLocalConstant {
+    std::uint32_t lui = 0;  // address of the lui
+    std::uint32_t value = 0;
+};
+std::optional<ExactLocalConstant> exact_local_constant(const PS1Executable& exe, std::uint32_t start,
+                                                       std::uint32_t jr_pc, std::uint32_t reg);
 
 // True when register reg, as the jr/jalr at jr_pc uses it, provably holds a lui (+ addiu/ori) constant
 // built at most 16 words earlier, never looking below start; the constant goes to out (untouched on

@@ -81,6 +81,66 @@ Function function_of(const PS1Executable& exe, const ExactRanges& ranges, const 
     return f;
 }
 
+// What a pass settles: the entries, the call targets among them, and each call target's call sites.
+struct PassState {
+    AddressSet entries;
+    AddressSet jal_entries;
+    std::map<std::uint32_t, SitePairs> transfers;
+};
+
+// One pass of the fixed point: every call target of the entries' walks that is no explicit root becomes
+// an entry, unless the entry below it reaches it anyway.
+void run_pass(const ExactWalkScope& scope, std::uint32_t end, const AddressSet& explicit_roots,
+              EntryWalks& walker, PassState& state) {
+    AddressSet targets;
+    std::map<std::uint32_t, SitePairs> sites;
+    for (const EntryWalks::Walk& walk : walker.walk_all(state.entries)) {
+        targets.insert(walk.result->call_targets.begin(), walk.result->call_targets.end());
+        for (const auto& [target, pairs] : walk.result->call_sites) {
+            sites[target].insert(pairs.begin(), pairs.end());
+        }
+    }
+    state.jal_entries.clear();
+    state.transfers.clear();
+    for (std::uint32_t target : targets) {
+        if (explicit_roots.count(target) != 0) continue;
+        state.jal_entries.insert(target);
+        state.transfers.emplace(target, std::move(sites[target]));
+    }
+    AddressSet& entries = state.entries;
+    entries = explicit_roots;
+    entries.insert(state.jal_entries.begin(), state.jal_entries.end());
+
+    // A call target that the entry below it reaches anyway, once it is no boundary, is that
+    // entry's own code.
+    ExactReachTest reach(scope);
+    for (std::uint32_t target : state.jal_entries) {
+        const auto at = entries.find(target);
+        if (at == entries.end() || explicit_roots.count(target) != 0 || at == entries.begin()) continue;
+        const std::uint32_t below = *std::prev(at);
+        const std::uint32_t above = std::next(at) != entries.end() ? *std::next(at) : end;
+        if (reach.reaches(below, above, target)) entries.erase(at);
+    }
+}
+
+// Each absorbed call target, with the owner whose walk holds it and the first call site inside it.
+void record_transfers(const PassState& state, const std::vector<EntryWalks::Walk>& kept,
+                      FunctionAnalysisResult& result) {
+    for (std::uint32_t target : state.jal_entries) {
+        if (state.entries.count(target) != 0) continue;
+        const auto owner = std::find_if(kept.begin(), kept.end(),
+                                        [&](const EntryWalks::Walk& w) { return w.result->visits(target); });
+        const auto pairs = state.transfers.find(target);
+        if (owner == kept.end() || pairs == state.transfers.end()) continue;
+        for (const auto& [site, via_register] : pairs->second) {
+            if (!owner->result->visits(site)) continue;
+            const std::uint32_t owner_end = owner->result->visited.back() + 4;
+            result.exact_transfers.push_back({target, owner->root, owner_end, site, via_register});
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
@@ -99,65 +159,32 @@ FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
     fmt::print("\n=== Exact-Entry Function Analysis ===\n\n");
     fmt::print("Explicit entries: {}\n", explicit_roots.size());
 
-    AddressSet entries = explicit_roots;
-    AddressSet jal_entries;
-    std::map<std::uint32_t, SitePairs> transfers;
+    PassState state{explicit_roots, {}, {}};
     std::set<std::pair<AddressSet, AddressSet>> seen_states;
     std::uint32_t passes_left = kPassBudget;
     EntryWalks walker(scope, end);
     bool converged = false;
 
     while (!converged) {
-        std::pair<AddressSet, AddressSet> start_state{entries, jal_entries};
+        std::pair<AddressSet, AddressSet> start_state{state.entries, state.jal_entries};
         if (--passes_left == 0 || seen_states.count(start_state) != 0) break;
-
-        AddressSet targets;
-        std::map<std::uint32_t, SitePairs> sites;
-        for (const EntryWalks::Walk& walk : walker.walk_all(entries)) {
-            targets.insert(walk.result->call_targets.begin(), walk.result->call_targets.end());
-            for (const auto& [target, pairs] : walk.result->call_sites) {
-                sites[target].insert(pairs.begin(), pairs.end());
-            }
-        }
-        jal_entries.clear();
-        transfers.clear();
-        for (std::uint32_t target : targets) {
-            if (explicit_roots.count(target) != 0) continue;
-            jal_entries.insert(target);
-            transfers.emplace(target, std::move(sites[target]));
-        }
-        entries = explicit_roots;
-        entries.insert(jal_entries.begin(), jal_entries.end());
-
-        // A call target that the entry below it reaches anyway, once it is no boundary, is that
-        // entry's own code.
-        ExactReachTest reach(scope);
-        for (std::uint32_t target : jal_entries) {
-            const auto at = entries.find(target);
-            if (at == entries.end() || explicit_roots.count(target) != 0 || at == entries.begin()) continue;
-            const std::uint32_t below = *std::prev(at);
-            const std::uint32_t above = std::next(at) != entries.end() ? *std::next(at) : end;
-            if (reach.reaches(below, above, target)) entries.erase(at);
-        }
-
-        converged = entries == start_state.first && jal_entries == start_state.second;
+        run_pass(scope, end, explicit_roots, walker, state);
+        converged = state.entries == start_state.first && state.jal_entries == start_state.second;
         seen_states.insert(std::move(start_state));
     }
 
     if (!converged) {
         fmt::print("WARNING: exact-entry ownership did not converge; falling back to explicit roots only\n");
-        entries = explicit_roots;
-        jal_entries.clear();
-        transfers.clear();
+        state = {explicit_roots, {}, {}};
     }
 
-    result.call_discovered = static_cast<std::uint32_t>(entries.size() - explicit_roots.size());
+    result.call_discovered = static_cast<std::uint32_t>(state.entries.size() - explicit_roots.size());
     fmt::print("Direct-JAL entries: {}\n", result.call_discovered);
-    fmt::print("Total exact entries: {}\n\n", entries.size());
+    fmt::print("Total exact entries: {}\n\n", state.entries.size());
 
     // The final walks: the last pass's own when it converged.
     std::vector<EntryWalks::Walk> kept;
-    for (const EntryWalks::Walk& walk : walker.walk_all(entries)) {
+    for (const EntryWalks::Walk& walk : walker.walk_all(state.entries)) {
         const ExactWalkResult& r = *walk.result;
         if (r.visited.empty()) continue;  // an entry whose first word cannot be read still counts as one
         kept.push_back(walk);
@@ -168,21 +195,7 @@ FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
         result.exact_owned.insert(r.visited.begin(), r.visited.end());
         result.functions.push_back(std::move(f));
     }
-
-    // Each absorbed call target, with the owner whose walk holds it and the first call site inside it.
-    for (std::uint32_t target : jal_entries) {
-        if (entries.count(target) != 0) continue;
-        const auto owner = std::find_if(kept.begin(), kept.end(),
-                                        [&](const EntryWalks::Walk& w) { return w.result->visits(target); });
-        const auto pairs = transfers.find(target);
-        if (owner == kept.end() || pairs == transfers.end()) continue;
-        for (const auto& [site, via_register] : pairs->second) {
-            if (!owner->result->visits(site)) continue;
-            const std::uint32_t owner_end = owner->result->visited.back() + 4;
-            result.exact_transfers.push_back({target, owner->root, owner_end, site, via_register});
-            break;
-        }
-    }
+    record_transfers(state, kept, result);
     return result;
 }
 

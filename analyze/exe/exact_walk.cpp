@@ -3,6 +3,7 @@
 #include "analyze/exe/exact_walk.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <optional>
 
@@ -15,7 +16,7 @@
 namespace Quillfer {
 
 // One walk. Besides running to the end it can run only until an address is visited, and a walk stopped
-// that way may go on under a higher limit when nothing it did so far depended on the limit.
+// that way may go on under a higher limit when what it did so far would not change under it.
 class ExactWalk {
 public:
     // record_calls false: only the visited addresses matter, calls are not offered.
@@ -51,18 +52,17 @@ public:
     }
 
     // Raises the limit when the walk so far is exactly what a fresh walk under the new limit does first.
-    // That holds when it made no proof over its window and every address it dropped for lying past the
-    // old limit would still wait, unexamined, in a fresh walk's work list: such addresses then take
-    // their places in the work list, and dropped delay-slot marks are made.
+    // That holds when it resolved no jump table over its window, each constant it proved still holds
+    // with the added words in the window, and every address it dropped for lying past the old limit
+    // would still wait, unexamined, in a fresh walk's work list: such addresses then take their places
+    // in the work list, and dropped delay-slot marks are made.
     bool extend_limit(std::uint32_t limit) {
         if (window_dependent_ || limit < limit_) return false;
         const std::uint32_t old_limit = limit_;
         set_limit(limit);
-        for (const Dropped& d : dropped_) {
-            if (d.position < head_ && in_bounds(d.address)) {
-                set_limit(old_limit);
-                return false;
-            }
+        if (!still_holds(old_limit)) {
+            set_limit(old_limit);
+            return false;
         }
 
         std::vector<std::uint32_t> marks;
@@ -90,7 +90,7 @@ public:
     ExactWalkResult take_result() {
         for (std::size_t i = 0; i < seen_.size(); ++i) {
             for (std::uint64_t bits = seen_[i]; bits != 0; bits &= bits - 1) {
-                const auto bit = static_cast<std::uint32_t>(__builtin_ctzll(bits));
+                const auto bit = static_cast<std::uint32_t>(std::countr_zero(bits));
                 result_.visited.push_back(base_ + 4 * (static_cast<std::uint32_t>(i) * 64 + bit));
             }
         }
@@ -103,6 +103,25 @@ private:
         std::size_t position;
         std::uint32_t address;
     };
+    // A constant proved for a jr/jalr: it fails once a word of the window branches into (lui, site].
+    // A jr's constant that lay outside the window was offered as a call; inside it would be walked.
+    struct Proof {
+        std::uint32_t lui;
+        std::uint32_t site;
+        std::optional<std::uint32_t> offered_jump;
+    };
+
+    // Under the raised limit (already set): nothing the walk did up to now would go otherwise.
+    bool still_holds(std::uint32_t old_limit) const {
+        for (const Dropped& d : dropped_) {
+            if (d.position < head_ && in_bounds(d.address)) return false;
+        }
+        for (const Proof& p : proofs_) {
+            if (scope_.branches.any_in(old_limit, limit_, p.lui, p.site)) return false;
+            if (p.offered_jump && *p.offered_jump % 4 == 0 && in_bounds(*p.offered_jump)) return false;
+        }
+        return true;
+    }
     // Past the limit but in code: a higher limit may bring it into bounds.
     bool beyond_limit(std::uint32_t x) const { return x >= limit_ && x < code_end_; }
 
@@ -193,11 +212,14 @@ private:
         }
     }
 
+    // The constant proof over the window [root, limit): the local half first, which no limit changes.
+    // A proof that fails keeps failing under higher limits, so only a proven one is kept for rechecks.
     bool prove_constant(std::uint32_t a, std::uint32_t reg, std::uint32_t& value) {
-        window_dependent_ = true;
-        // The whole window's branch targets are gathered once per walk, not once per jump.
-        if (!window_targets_) window_targets_.emplace(exe_, root_, limit_);
-        return exact_resolve_constant_transfer(exe_, root_, a, reg, value, *window_targets_);
+        const std::optional<ExactLocalConstant> c = exact_local_constant(exe_, root_, a, reg);
+        if (!c || scope_.branches.any_in(root_, limit_, c->lui, a)) return false;
+        proofs_.push_back({c->lui, a, std::nullopt});
+        value = c->value;
+        return true;
     }
 
     void follow_jump_register(std::uint32_t a, std::uint32_t reg) {
@@ -207,6 +229,7 @@ private:
                 result_.indirect_targets.insert(value);
                 queue_.push_back(value);
             } else {
+                proofs_.back().offered_jump = value;
                 offer(a, value, true);  // a tail transfer to other code
             }
             return;
@@ -270,7 +293,7 @@ private:
     std::vector<std::uint64_t> seen_;
     std::vector<std::uint32_t> queue_;
     std::size_t head_ = 0;
-    std::optional<ExactBranchTargets> window_targets_;
+    std::vector<Proof> proofs_;
     bool stopped_ = false;
     std::vector<Dropped> dropped_;
     std::vector<std::uint32_t> dropped_marks_;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "analyze/exe/exact_control_flow.h"
+
 namespace Quillfer {
 
 struct PS1Executable;
@@ -16,11 +18,15 @@ struct PS1Executable;
 // Code regions as (first, end) pairs; empty means the whole code is one region.
 using ExactRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// What one exact entry analysis fixes for all of its walks.
+// What one exact entry analysis fixes for all of its walks, and the branch index they all share.
 struct ExactWalkScope {
+    ExactWalkScope(const PS1Executable& exe, const ExactRanges& ranges, const std::set<std::uint32_t>& cross)
+        : exe(exe), ranges(ranges), cross_region_entries(cross), branches(exe) {}
+
     const PS1Executable& exe;
     const ExactRanges& ranges;
     const std::set<std::uint32_t>& cross_region_entries;  // call targets accepted across regions
+    ExactBranchIndex branches;
 };
 
 struct ExactWalkResult {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "analyze/db/build_state.h"
+#include "analyze/db/reachability.h"
 #include "analyze/exe/bios_call_names.h"
 #include "analyze/exe/function_analysis.h"
 #include "analyze/exe/mips_decoder.h"
@@ -184,10 +185,11 @@ TEST(BuildEdges, CallsAndAddressConstants) {
         EXPECT_FALSE(p.at(kBase).leaf);
         EXPECT_EQ(p.db.refs.size(), collect ? 1u : 0u);
         // callees count every target; callers only arrive at function starts
-        EXPECT_EQ(p.state->callee_sets[0].size(), 3u);
-        EXPECT_EQ(p.state->caller_sets[1].size(), 1u);
-        EXPECT_EQ(p.state->caller_sets[2].size(), 1u);
-        EXPECT_EQ(p.state->caller_sets[0].size(), 0u);
+        pass_degrees(*p.state);
+        EXPECT_EQ(p.at(kBase).out_degree, 3u);
+        EXPECT_EQ(p.at(f1).in_degree, 1u);
+        EXPECT_EQ(p.at(f2).in_degree, 1u);
+        EXPECT_EQ(p.at(kBase).in_degree, 0u);
     }
 }
 

@@ -302,15 +302,48 @@ TEST(ExactWalk, Rules) {
     }
 }
 
+// Pseudo-random numbers below n, the same on every run.
+class Sequence {
+public:
+    std::uint32_t operator()(std::uint32_t n) {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 8) % n;
+    }
+
+private:
+    std::uint32_t seed_ = 2026;
+};
+
+// Asks one reach test about rising limits and targets from a few roots, each answer beside a fresh walk's;
+// gives the number of targets reached.
+int reach_as_fresh(const std::vector<std::uint32_t>& words, Sequence& next, int image) {
+    const PS1Executable exe = make_exe(words);
+    const ExactRanges ranges;
+    const std::set<std::uint32_t> cross;
+    const ExactWalkScope scope{exe, ranges, cross};
+    const auto end = kBase + 4 * static_cast<std::uint32_t>(words.size());
+    int reached = 0;
+    for (std::uint32_t root : {0u, 20u, 77u}) {
+        Quillfer::ExactReachTest reach(scope);
+        std::uint32_t target = kBase + 4 * root;
+        for (std::uint32_t limit = target + 8; limit <= end; limit += 4 * (1 + next(6))) {
+            target += 4 * next(3);
+            if (target >= limit) break;
+            const bool fresh = Quillfer::exact_walk(scope, kBase + 4 * root, limit).visits(target);
+            EXPECT_EQ(reach.reaches(kBase + 4 * root, limit, target), fresh)
+                << "image " << image << " root " << root << " limit " << std::hex << limit << " target "
+                << target;
+            reached += fresh;
+        }
+    }
+    return reached;
+}
+
 // The reach test carries one walk across rising limits; every answer must be a fresh walk's. Images of
 // pseudo-random branches, jumps, calls and returns give delay slots that are also branch targets, so the
 // order of the work list matters.
 TEST(ExactReachTest, AnswersAsAFreshWalkDoes) {
-    std::uint32_t seed = 2026;
-    const auto next = [&seed](std::uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    Sequence next;
     constexpr std::uint32_t kWords = 160;
     int reached = 0;
     for (int image = 0; image < 40; ++image) {
@@ -329,25 +362,112 @@ TEST(ExactReachTest, AnswersAsAFreshWalkDoes) {
             default: words[i] = kFiller; break;
             }
         }
-        const PS1Executable exe = make_exe(words);
+        reached += reach_as_fresh(words, next, image);
+    }
+    EXPECT_GT(reached, 100);
+}
+
+// The same with jr and jalr through lui/addiu constants among short branches: a raised limit may bring
+// in a branch into a proved stretch, or take in a jr's constant that lay past the old limit.
+TEST(ExactReachTest, AnswersAsAFreshWalkDoesAfterConstantProofs) {
+    Sequence next;
+    constexpr std::uint32_t kWords = 160;
+    int reached = 0;
+    for (int image = 0; image < 60; ++image) {
+        std::vector<std::uint32_t> words(kWords, kFiller);
+        for (std::uint32_t i = 0; i + 4 < kWords; ++i) {
+            const std::uint32_t at = kBase + 4 * i;
+            const std::uint32_t near = kBase + 4 * std::min(kWords - 1, i > 8 ? i - 8 + next(24) : next(24));
+            const std::uint32_t to = kBase + 4 * next(kWords);
+            switch (next(10)) {
+                case 0:
+                case 1:
+                    words[i] = i_type(15, 0, kT0, to >> 16);
+                    words[i + 1] = i_type(9, kT0, kT0, to & 0xFFFF);  // to's low half is below 0x8000
+                    words[i + 2] = next(2) != 0 ? r_type(kT0, 0, 0, 0, 8) : r_type(kT0, 0, kRa, 0, 9);
+                    words[i + 3] = kNop;
+                    i += 3;
+                    break;
+                case 2:
+                    words[i] = branch(4, kT0, 0, at, near);
+                    break;
+                case 3:
+                    words[i] = branch(4, kT0, kT0, at, near);
+                    break;
+                case 4:
+                    words[i] = j_type(3, to);
+                    break;
+                case 5:
+                    words[i] = kJrRa;
+                    break;
+                default:
+                    break;
+            }
+        }
+        reached += reach_as_fresh(words, next, image);
+    }
+    EXPECT_GT(reached, 100);
+}
+
+// One walk asked about rising limits, where a constant proof made under the lower limit changes under
+// the higher one; each answer is also a fresh walk's.
+TEST(ExactReachTest, ConstantProofsUnderARaisedLimit) {
+    const auto lui_addiu_jr = [](std::uint32_t to) {
+        return std::vector<std::uint32_t>{i_type(15, 0, kT0, to >> 16), i_type(9, kT0, kT0, to & 0xFFFF),
+                                          r_type(kT0, 0, 0, 0, 8), kNop};
+    };
+    const auto with = [](std::vector<std::uint32_t> head, std::vector<std::uint32_t> tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    struct Step {
+        std::uint32_t limit;
+        std::uint32_t target;
+        bool reached;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> words;
+        std::vector<Step> steps;  // offsets
+    };
+    const Case kCases[] = {
+        {"a branch past the old limit into the stretch undoes the proof",
+         with(lui_addiu_jr(kBase + 24),
+              {kFiller, kFiller, kJrRa, kNop, branch(4, kT0, 0, kBase + 32, kBase + 4)}),
+         {{32, 24, true}, {36, 24, false}, {40, 12, true}}},
+        {"a branch past the old limit elsewhere keeps it",
+         with(lui_addiu_jr(kBase + 24),
+              {kFiller, kFiller, kJrRa, kNop, branch(4, kT0, 0, kBase + 32, kBase + 16)}),
+         {{32, 24, true}, {36, 24, true}, {40, 28, true}}},
+        {"a branch to the jump itself undoes the proof",
+         with(lui_addiu_jr(kBase + 24),
+              {kFiller, kFiller, kJrRa, kNop, branch(4, kT0, 0, kBase + 32, kBase + 8)}),
+         {{32, 24, true}, {40, 24, false}}},
+        {"a branch to the lui keeps it",
+         with(lui_addiu_jr(kBase + 24),
+              {kFiller, kFiller, kJrRa, kNop, branch(4, kT0, 0, kBase + 32, kBase)}),
+         {{28, 12, true}, {40, 24, true}}},
+        {"a constant past the old limit is walked once the limit takes it in",
+         with(lui_addiu_jr(kBase + 24), {kFiller, kFiller, kJrRa, kNop}),
+         {{24, 12, true}, {32, 24, true}}},
+        {"a constant that stays past the limit stays out",
+         with(lui_addiu_jr(kBase + 28), {kFiller, kFiller, kFiller, kJrRa, kNop}),
+         {{24, 12, true}, {28, 24, false}, {32, 28, true}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const PS1Executable exe = make_exe(c.words);
         const ExactRanges ranges;
         const std::set<std::uint32_t> cross;
         const ExactWalkScope scope{exe, ranges, cross};
-        for (std::uint32_t root : {0u, 20u, 77u}) {
-            Quillfer::ExactReachTest reach(scope);
-            std::uint32_t target = kBase + 4 * root;
-            for (std::uint32_t limit = target + 8; limit <= kBase + 4 * kWords; limit += 4 * (1 + next(6))) {
-                target += 4 * next(3);
-                if (target >= limit) break;
-                const bool fresh = Quillfer::exact_walk(scope, kBase + 4 * root, limit).visits(target);
-                ASSERT_EQ(reach.reaches(kBase + 4 * root, limit, target), fresh)
-                    << "image " << image << " root " << root << " limit " << std::hex << limit << " target "
-                    << target;
-                reached += fresh;
-            }
+        Quillfer::ExactReachTest reach(scope);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.limit);
+            EXPECT_EQ(Quillfer::exact_walk(scope, kBase, kBase + step.limit).visits(kBase + step.target),
+                      step.reached);
+            EXPECT_EQ(reach.reaches(kBase, kBase + step.limit, kBase + step.target), step.reached);
         }
     }
-    EXPECT_GT(reached, 100);
 }
 
 TEST(ExactWalk, RegionsConfineTheWalkAndItsCalls) {
