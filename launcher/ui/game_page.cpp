@@ -43,6 +43,10 @@ constexpr std::array<ScreenFn, kSectionNames.size()> kSections = {{
     draw_saves_section,
 }};
 
+// The side panel and the content pane share the page's keyboard navigation: the arrow keys cross
+// between them both ways, where a plain child window keeps the keyboard frame inside it.
+constexpr ImGuiWindowFlags kPageNav = ImGuiWindowFlags_NavFlattened;
+
 bool valid_game(const UiState& ui) {
     return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
 }
@@ -102,7 +106,7 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18 * s, 18 * s));
     const bool open = ImGui::BeginChild("side", ImVec2(230 * s, 0), false,
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                            ImGuiWindowFlags_AlwaysUseWindowPadding);
+                                            ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {
@@ -150,8 +154,8 @@ void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
     ui.content_section = ui.page_section;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kPanelBg);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(26 * s, 22 * s));
-    const bool open =
-        ImGui::BeginChild("content", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    const bool open = ImGui::BeginChild("content", ImVec2(0, 0), false,
+                                        ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {
