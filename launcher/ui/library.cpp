@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>  // the keyboard frame: SetFocusID, NavMoveRequestCancel
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/disc_folder_scan.h"
@@ -84,6 +85,23 @@ void draw_card_status(const GameEntry& game, float x, float top, float width, fl
     ImGui::PopStyleVar();
 }
 
+// Dear ImGui's keyboard frame onto the item just drawn, shown or hidden as it was.
+void take_keyboard_frame() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool hidden = g.NavDisableHighlight;
+    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = hidden;
+}
+
+// Whether Dear ImGui's keyboard frame is on the card whose child window just ended: on the card as a
+// whole (an item of the library) or on an item inside it.
+bool frame_on_last_card() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* library = ImGui::GetCurrentWindow();
+    if (g.NavId == 0 || library->DC.ChildWindows.empty()) return false;
+    return g.NavId == ImGui::GetItemID() || g.NavWindow == library->DC.ChildWindows.back();
+}
+
 void starts_install(UiState& ui, App& app, int game) {
     ui.selected_game = game;
     app.installer.start(ui.collection, game);
@@ -135,7 +153,7 @@ void draw_header_controls(UiState& ui, Frame& frame, ImVec2 origin) {
 
 // ---------------------------------------------------------------- cards
 
-void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
+void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, bool take_frame) {
     const float s = g_ui();
     const GameEntry& game = ui.collection.games[static_cast<std::size_t>(i)];
     const theme::Palette pal = theme::palette_for(i);
@@ -202,6 +220,7 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, with_alpha(pal.accent, 140));
         const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(b, 44 * s));
+        if (take_frame && selected) take_keyboard_frame();
         ImGui::PopStyleColor(2);
         ImGui::EndDisabled();
         const bool key = frame.nav_allowed && selected && discs_ok &&
@@ -281,22 +300,34 @@ bool take_release_check(UiState& ui) {
 
 void draw_library(UiState& ui, Frame& frame) {
     const int n = static_cast<int>(ui.collection.games.size());
+    const int before = ui.selected_game;
     if (frame.nav_allowed && n > 0) {
         const bool left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(GamepadButton::kDpadLeft);
         const bool right =
             frame.input.pressed(NavKey::kRight) || frame.input.pressed(GamepadButton::kDpadRight);
         ui.selected_game = step_selection(ui.selected_game, n, left, right);
     }
+    // Left/Right belong to the selection: the keyboard frame goes to the new card, not where Dear
+    // ImGui's own step would take it
+    const bool stepped = ui.selected_game != before;
+    if (stepped) ImGui::NavMoveRequestCancel();
+    // a mouse click moves Dear ImGui's focus too, but hides the frame: only a shown frame selects
+    const bool frame_moved =
+        !ImGui::GetCurrentContext()->NavDisableHighlight && ImGui::GetFocusID() != ui.library_frame_item;
+    int framed_card = -1;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const CardGeometry geo = card_geometry(avail.x, avail.y, n, g_ui());
     if (n > 0 && geo.width > 0 && geo.height > 0) {
         for (int i = 0; i < n; ++i) {
             if (i > 0) ImGui::SameLine(0, 18 * g_ui());
             ImGui::PushID(i);
-            draw_card(ui, frame, i, geo);
+            draw_card(ui, frame, i, geo, stepped);
+            if (frame_on_last_card()) framed_card = i;
             ImGui::PopID();
         }
     }
+    ui.selected_game = follow_keyboard_frame(ui.selected_game, stepped, frame_moved, framed_card);
+    ui.library_frame_item = ImGui::GetFocusID();
     draw_bottom_bar(ui, frame);
 }
 
