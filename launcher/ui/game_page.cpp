@@ -87,6 +87,8 @@ void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height)
             ui.page_section = i;
             ui.capture = {};
         }
+        // a page just opened starts the keys at its section's row, not where the library left them
+        if (current && ui.content_section == -1) take_keyboard_frame();
         if (current) {
             ImGui::PopStyleColor();
             const ImVec2 r0 = ImGui::GetItemRectMin();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // the keyboard frame: SetFocusID, NavMoveRequestCancel
+#include <imgui_internal.h>  // the keyboard frame: where it is, NavMoveRequestCancel
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/disc_folder_scan.h"
@@ -85,14 +85,6 @@ void draw_card_status(const GameEntry& game, float x, float top, float width, fl
     ImGui::PopStyleVar();
 }
 
-// Dear ImGui's keyboard frame onto the item just drawn, shown or hidden as it was.
-void take_keyboard_frame() {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const bool hidden = g.NavDisableHighlight;
-    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
-    g.NavDisableHighlight = hidden;
-}
-
 // Whether Dear ImGui's keyboard frame is on the card whose child window just ended: on the card as a
 // whole (an item of the library) or on an item inside it.
 bool frame_on_last_card() {
@@ -161,8 +153,9 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, bool t
     const bool installed = !game.exe.empty();
     const bool discs_ok = game.discs_ok();
 
-    const ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    // flattened: the keyboard frame moves between the cards' buttons and the bottom bar
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NavFlattened;
     if (ImGui::BeginChild("card", ImVec2(geo.width, geo.height), false, flags)) {
         const ImVec2 p0 = ImGui::GetWindowPos();
         const ImVec2 p1(p0.x + geo.width, p0.y + geo.height);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <imgui_internal.h>  // SetFocusID and whether the keyboard frame is shown
+
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/ui/action.h"
@@ -122,6 +124,13 @@ void disabled_text_wrapped(std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
+}
+
+void take_keyboard_frame() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool hidden = g.NavDisableHighlight;
+    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = hidden;
 }
 
 float text_width(std::string_view text) {
