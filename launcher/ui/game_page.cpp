@@ -156,8 +156,8 @@ void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
     ui.content_section = ui.page_section;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kPanelBg);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(26 * s, 22 * s));
-    const bool open = ImGui::BeginChild("content", ImVec2(0, 0), false,
-                                        ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
+    const bool open =
+        ImGui::BeginChild("content", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {

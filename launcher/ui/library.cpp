@@ -85,13 +85,12 @@ void draw_card_status(const GameEntry& game, float x, float top, float width, fl
     ImGui::PopStyleVar();
 }
 
-// Whether Dear ImGui's keyboard frame is on the card whose child window just ended: on the card as a
-// whole (an item of the library) or on an item inside it.
+// Whether Dear ImGui's keyboard frame is on an item of the card whose child window just ended.
 bool frame_on_last_card() {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiWindow* library = ImGui::GetCurrentWindow();
-    if (g.NavId == 0 || library->DC.ChildWindows.empty()) return false;
-    return g.NavId == ImGui::GetItemID() || g.NavWindow == library->DC.ChildWindows.back();
+    return g.NavId != 0 && !library->DC.ChildWindows.empty() &&
+           g.NavWindow == library->DC.ChildWindows.back();
 }
 
 void starts_install(UiState& ui, App& app, int game) {
