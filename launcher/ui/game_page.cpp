@@ -43,6 +43,10 @@ constexpr std::array<ScreenFn, kSectionNames.size()> kSections = {{
     draw_saves_section,
 }};
 
+// The side panel and the content pane share the page's keyboard navigation: the arrow keys cross
+// between them both ways, where a plain child window keeps the keyboard frame inside it.
+constexpr ImGuiWindowFlags kPageNav = ImGuiWindowFlags_NavFlattened;
+
 bool valid_game(const UiState& ui) {
     return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
 }
@@ -79,6 +83,8 @@ void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height)
             ui.page_section = i;
             ui.capture = {};
         }
+        // a page just opened starts the keys at its section's row, not where the library left them
+        if (current && ui.content_section == -1) take_keyboard_frame();
         if (current) {
             ImGui::PopStyleColor();
             const ImVec2 r0 = ImGui::GetItemRectMin();
@@ -98,7 +104,7 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18 * s, 18 * s));
     const bool open = ImGui::BeginChild("side", ImVec2(230 * s, 0), false,
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                            ImGuiWindowFlags_AlwaysUseWindowPadding);
+                                            ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {
@@ -146,7 +152,7 @@ void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kPanelBg);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(26 * s, 22 * s));
     const bool open =
-        ImGui::BeginChild("content", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+        ImGui::BeginChild("content", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>  // the keyboard frame: where it is, NavMoveRequestCancel
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/disc_folder_scan.h"
@@ -73,6 +74,14 @@ void draw_card_status(const GameEntry& game, float x, float top, float width, fl
         ImGui::TextDisabled("%s", fit_width(text, width).c_str());
     }
     ImGui::PopStyleVar();
+}
+
+// Whether Dear ImGui's keyboard frame is on an item of the card whose child window just ended.
+bool frame_on_last_card() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* library = ImGui::GetCurrentWindow();
+    return g.NavId != 0 && !library->DC.ChildWindows.empty() &&
+           g.NavWindow == library->DC.ChildWindows.back();
 }
 
 void starts_install(UiState& ui, App& app, int game) {
@@ -185,9 +194,9 @@ void draw_card_texts(const GameEntry& game, ImU32 accent, float cover_height, fl
 }
 
 // Play (or install), then Configurar and Partidas; Enter or A and Y act on the card `selected` at the
-// frame's start.
+// frame's start. `take_frame`: the selection just stepped, so the keyboard frame moves to its play button.
 void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::Palette& pal, bool selected,
-                       float width, float buttons_y) {
+                       float width, float buttons_y, bool take_frame) {
     const float s = g_ui();
     const bool installed = !game.exe.empty();
     const bool discs_ok = game.discs_ok();
@@ -196,6 +205,7 @@ void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::
     ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::with_alpha(pal.accent, 140));
     const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(width, 44 * s));
+    if (take_frame && selected) take_keyboard_frame();
     ImGui::PopStyleColor(2);
     ImGui::EndDisabled();
     const bool key = frame.nav_allowed && selected && discs_ok &&
@@ -214,14 +224,15 @@ void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::
         frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
 }
 
-void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
+void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, bool take_frame) {
     const float s = g_ui();
     const GameEntry& game = ui.collection.games[static_cast<std::size_t>(i)];
     const theme::Palette pal = theme::palette_for(i);
     const bool selected = ui.selected_game == i;
 
-    const ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    // flattened: the keyboard frame moves between the cards' buttons and the bottom bar
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NavFlattened;
     if (ImGui::BeginChild("card", ImVec2(geo.width, geo.height), false, flags)) {
         const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
         draw_card_surface(ui, i, geo, pal, selected, hovered);
@@ -230,7 +241,7 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo) {
         const float width = geo.width - 2 * 18 * s;
         const float buttons_y = geo.height - 18 * s - 2 * 44 * s - 10 * s;
         draw_card_texts(game, pal.accent, geo.cover_height, width, buttons_y);
-        draw_card_buttons(frame, i, game, pal, selected, width, buttons_y);
+        draw_card_buttons(frame, i, game, pal, selected, width, buttons_y, take_frame);
     }
     ImGui::EndChild();
 }
@@ -294,22 +305,34 @@ bool take_release_check(UiState& ui) {
 
 void draw_library(UiState& ui, Frame& frame) {
     const int n = static_cast<int>(ui.collection.games.size());
+    const int before = ui.selected_game;
     if (frame.nav_allowed && n > 0) {
         const bool left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(GamepadButton::kDpadLeft);
         const bool right =
             frame.input.pressed(NavKey::kRight) || frame.input.pressed(GamepadButton::kDpadRight);
         ui.selected_game = step_selection(ui.selected_game, n, left, right);
     }
+    // Left/Right belong to the selection: the keyboard frame goes to the new card, not where Dear
+    // ImGui's own step would take it
+    const bool stepped = ui.selected_game != before;
+    if (stepped) ImGui::NavMoveRequestCancel();
+    // a mouse click moves Dear ImGui's focus too, but hides the frame: only a shown frame selects
+    const bool frame_moved =
+        !ImGui::GetCurrentContext()->NavDisableHighlight && ImGui::GetFocusID() != ui.library_frame_item;
+    int framed_card = -1;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const CardGeometry geo = card_geometry(avail.x, avail.y, n, g_ui());
     if (n > 0 && geo.width > 0 && geo.height > 0) {
         for (int i = 0; i < n; ++i) {
             if (i > 0) ImGui::SameLine(0, 18 * g_ui());
             ImGui::PushID(i);
-            draw_card(ui, frame, i, geo);
+            draw_card(ui, frame, i, geo, stepped);
+            if (frame_on_last_card()) framed_card = i;
             ImGui::PopID();
         }
     }
+    ui.selected_game = follow_keyboard_frame(ui.selected_game, stepped, frame_moved, framed_card);
+    ui.library_frame_item = ImGui::GetFocusID();
     draw_bottom_bar(ui, frame);
 }
 

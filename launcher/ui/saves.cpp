@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -265,7 +266,8 @@ void draw_quick_cell(UiState& ui, std::size_t i, int& marked) {
     const int cell = static_cast<int>(i);
     const bool asking = ui.confirm_del == cell;
     if (asking) ImGui::PushStyleColor(ImGuiCol_Text, theme::kWarn);
-    if (ImGui::SmallButton(asking ? T("¿Seguro? Borrar") : T("Borrar"))) {
+    // "###del" keeps the id while the text asks, so the keyboard frame stays for the second press
+    if (ImGui::SmallButton((std::string(asking ? T("¿Seguro? Borrar") : T("Borrar")) + "###del").c_str())) {
         const DeleteClick click = click_delete(ui.confirm_del, cell);
         ui.confirm_del = click.confirm_del;
         if (click.marked >= 0) marked = click.marked;

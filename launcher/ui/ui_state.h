@@ -44,7 +44,8 @@ struct UiState {
 
     // ---- selection and navigation
     int selected_game = 0;
-    int input_cooldown = 0;  // frames in which keys and pad buttons do not navigate
+    int input_cooldown = 0;           // frames in which keys and pad buttons do not navigate
+    unsigned library_frame_item = 0;  // Dear ImGui's keyboard-frame item after the last library frame
 
     // ---- crash screen
     int crash_index = -1;  // game whose crash screen is shown, -1 none

@@ -2,6 +2,10 @@
 // control's id is pushed under its label so the short control ids ("##c", "##s") never collide.
 #include "launcher/ui/widgets.h"
 
+#include <string>
+
+#include <imgui_internal.h>  // SetFocusID and whether the keyboard frame is shown
+
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/ui/action.h"
@@ -47,7 +51,9 @@ bool set_check(const char* label, const char* help, bool* value) {
     const float row_x = ImGui::GetCursorPosX();
     ImGui::PushID(label);
     begin_row(label);
-    const bool changed = ImGui::Checkbox(*value ? T("Activado##k") : T("Desactivado##k"), value);
+    // "###k" keeps the id when the text changes, so the keyboard frame stays on the box it toggled
+    const std::string text = std::string(*value ? T("Activado##k") : T("Desactivado##k")) + "###k";
+    const bool changed = ImGui::Checkbox(text.c_str(), value);
     help_line(help, row_x);
     ImGui::PopID();
     return changed;
@@ -121,6 +127,13 @@ void disabled_text_wrapped(std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
+}
+
+void take_keyboard_frame() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool hidden = g.NavDisableHighlight;
+    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = hidden;
 }
 
 float text_width(std::string_view text) {

@@ -35,12 +35,9 @@ key() {  # <key>
     xdotool key --window "$wid" "$1"
     sleep 0.6
 }
-# The value of [player1] <key> in a keybinds.ini, as Python's configparser reads it.
+# The value of [player1] <key> in a keybinds.ini.
 bound() {  # <folder> <key>
-    /usr/bin/python3 -c 'import configparser, sys
-p = configparser.ConfigParser()
-p.read(sys.argv[1], encoding="utf-8")
-print(p["player1"][sys.argv[2]])' "$1/keybinds.ini" "$2"
+    ini "$1/keybinds.ini" player1 "$2"
 }
 expect_everywhere() {  # <key> <value>
     local folder
@@ -130,14 +127,10 @@ open_controls
 click "${right_cell[@]}"
 xdotool key --delay 0 --window "$wid" Escape
 sleep 0.5
-xdotool keydown --window "$wid" Escape
-sleep 0.1
-xdotool keyup --window "$wid" Escape
-sleep 0.6
+press Escape
+sleep 0.35
 shot escape-after-capture
-red=$(/usr/bin/convert "$work/escape-after-capture.png" -crop 5x40+26+400 -depth 8 txt:- |
-    awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }')
-[ "$red" -gt 70 ] || fail "Escape half a second after a capture did not leave the page"
+[ "$(card_red "$work/escape-after-capture.png" 0)" -gt 70 ] || fail "Escape half a second after a capture did not leave the page"
 stop
 
 echo "launcher controls: all checks passed"

@@ -86,3 +86,54 @@ click() {  # <x> <y> [seconds to wait after; default $click_wait, else none]
     xdotool click 1
     sleep "${3:-${click_wait:-0}}"
 }
+# A key pressed and let go in separate frames (Dear ImGui loses a tap whose press and release arrive in
+# one frame, as when a slow frame outlasts the hold), but within Dear ImGui's repeat delay of about 0.2 s:
+# one xdotool call, so that starting a process under load does not stretch the hold into a repeat. Then
+# a pause for the frames that act on it.
+press() {  # <key> [times]
+    local _n
+    for _n in $(seq 1 "${2:-1}"); do
+        xdotool keydown --window "$wid" "$1" sleep 0.17 keyup --window "$wid" "$1"
+        sleep 0.25
+    done
+}
+
+# Reading screenshots: the brightest red (the selected card's frame glows in its accent colour) and the
+# pixels of the keyboard frame's green, each in a w x h box at x, y.
+red_at() {  # <png> <x> <y> <w> <h>
+    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- |
+        awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }'
+}
+card_red() {  # <png> <card>: the left edge of card 0..2's frame at 1180 x 700, three cards
+    red_at "$1" $((26 + $2 * 1088 / 3 + $2 * 18)) 400 5 40
+}
+nav_green_at() {  # <png> <x> <y> <w> <h>
+    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 4% -fill black +opaque 'rgb(115,230,140)' \
+        -fill white -opaque 'rgb(115,230,140)' -format '%[fx:round(mean*w*h)]' info:
+}
+
+# Values in the files the launcher writes, as Python reads them: "missing" when the file or key is absent.
+toml() {  # <file> <table.key>: the value in JSON form
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import json, sys, tomllib
+try:
+    with open(sys.argv[1], "rb") as f:
+        doc = tomllib.load(f)
+except FileNotFoundError:
+    print("missing"); sys.exit(0)
+node = doc
+for part in sys.argv[2].split("."):
+    if not isinstance(node, dict) or part not in node:
+        print("missing"); sys.exit(0)
+    node = node[part]
+print(json.dumps(node))
+PY
+}
+ini() {  # <file> <section> <key>
+    /usr/bin/python3 - "$1" "$2" "$3" <<'PY'
+import configparser, sys
+p = configparser.ConfigParser()
+p.read(sys.argv[1], encoding="utf-8")
+print(p.get(sys.argv[2], sys.argv[3], fallback="missing"))
+PY
+}

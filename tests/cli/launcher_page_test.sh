@@ -50,23 +50,6 @@ key() {
     xdotool key --window "$wid" "$1"
     sleep 0.5
 }
-# "<value>" of table.key in a TOML file, as Python's tomllib reads it (json form), "missing" when absent
-toml() {  # <file> <table.key>
-    /usr/bin/python3 - "$1" "$2" <<'PY'
-import json, sys, tomllib
-try:
-    with open(sys.argv[1], "rb") as f:
-        doc = tomllib.load(f)
-except FileNotFoundError:
-    print("missing"); sys.exit(0)
-node = doc
-for part in sys.argv[2].split("."):
-    if not isinstance(node, dict) or part not in node:
-        print("missing"); sys.exit(0)
-    node = node[part]
-print(json.dumps(node))
-PY
-}
 # every build folder of the games named: <relative file> <table.key> <expected> <game>...
 expect_in() {
     local file=$1 key=$2 want=$3

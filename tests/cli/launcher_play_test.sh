@@ -224,11 +224,6 @@ stop
 [ "$(value vm3.play_seconds)" -ge 2 ] || fail "vm3 play time: $(value vm3.play_seconds)"
 
 # 8. vm3, played last, is selected; back from its run, one Right a second later selects vm1 (the wrap)
-# The brightest red in the left edge of card i's frame (cards from x = 28, (1124 - 36) / 3 wide, 18 apart).
-card_red() {  # <png> <card>
-    /usr/bin/convert "$1" -crop "5x40+$((26 + $2 * 1088 / 3 + $2 * 18))+400" -depth 8 txt:- |
-        awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }'
-}
 printf 'SLEEP=1\n' >"$vm3_build/fake_game.conf"
 rm -f "$vm3_build/fake_game.record"
 launch
@@ -237,10 +232,8 @@ wait_for 5 test -s "$vm3_build/fake_game.record" || fail "Enter did not start vm
 sleep 0.5
 wait_for 10 mapped || fail "the window did not come back"
 sleep 1
-xdotool keydown --window "$wid" Right
-sleep 0.1
-xdotool keyup --window "$wid" Right
-sleep 1
+press Right
+sleep 0.75
 shot right-after-run
 [ "$(card_red "$work/right-after-run.png" 2)" -lt 120 ] || fail "Right a second after a run left vm3 selected"
 [ "$(card_red "$work/right-after-run.png" 0)" -gt 70 ] || fail "Right a second after a run did not select vm1"

@@ -15,11 +15,6 @@ fi
 
 . "$source_dir/tests/cli/launcher_harness.sh"
 
-# The red channel of the brightest pixel (by red) in a w x h box at x, y of a screenshot.
-red_at() {  # <png> <x> <y> <w> <h>
-    /usr/bin/convert "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- |
-        awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }'
-}
 # Takes screenshots until the card frame at x has the red wanted (">" or "<" a value), up to ~10 s.
 until_red() {  # <name> <x> <op> <value>
     local red

@@ -32,6 +32,11 @@ int step_selection(int selected, int n, bool left, bool right) {
     return selected;
 }
 
+int follow_keyboard_frame(int selected, bool stepped, bool frame_moved, int framed_card) {
+    if (stepped || !frame_moved || framed_card < 0) return selected;
+    return framed_card;
+}
+
 StatusLine install_status(const GameEntry& game) {
     if (game.exe.empty()) return {false, "", T("No instalado")};
     if (game.build_dir.filename() == "build-release") return {true, "", T("Listo para jugar")};

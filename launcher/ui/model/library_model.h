@@ -21,6 +21,11 @@ bool nav_allowed(int input_cooldown, CaptureMode capture_mode, bool text_input, 
 // The selection after Left and/or Right among n games (both may come in one frame); wraps around.
 int step_selection(int selected, int n, bool left, bool right);
 
+// The selection once Dear ImGui's keyboard frame has been seen on the cards: a frame that moved onto an
+// item of card `framed_card` (-1 none) selects that card, unless Left/Right stepped the selection this
+// frame (the frame is then taken to the new card instead).
+int follow_keyboard_frame(int selected, bool stepped, bool frame_moved, int framed_card);
+
 // A status line of a card: its marker ("[OK]" when ok, else "[!]") and its text.
 struct StatusLine {
     bool ok = false;

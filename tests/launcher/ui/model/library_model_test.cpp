@@ -98,6 +98,27 @@ TEST(StepSelection, WrapsAroundAndBothKeysCancel) {
     }
 }
 
+TEST(FollowKeyboardFrame, TheFrameSelectsOnlyWhenItMovedByItself) {
+    struct Case {
+        const char* name;
+        int selected;
+        bool stepped, moved;
+        int framed;
+        int expected;
+    };
+    const Case kCases[] = {
+        {"moved onto another card", 0, false, true, 2, 2},
+        {"moved within the selected card", 1, false, true, 1, 1},
+        {"moved off the cards", 1, false, true, -1, 1},
+        {"resting on another card (mouse or keys changed the selection)", 0, false, false, 2, 0},
+        {"Left/Right stepped: the frame follows the selection", 1, true, true, 0, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(follow_keyboard_frame(c.selected, c.stepped, c.moved, c.framed), c.expected);
+    }
+}
+
 TEST(CardTexts, InstallStatus) {
     GameEntry game;
     EXPECT_EQ(install_status(game).text, "No instalado");
