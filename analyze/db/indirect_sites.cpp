@@ -183,9 +183,9 @@ struct Resolution {
 };
 
 std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord& record, std::uint32_t pc,
-                                             std::uint32_t reg, ConstCache& cache) {
+                                             std::uint32_t reg, ConstCache& cache, JumpTableResolver& tables) {
     ExactJumpTable proven;
-    if (resolve_exact_bounded_jump_table(s.exe, record.addr, record.end, pc, reg, proven, {}, 0, 0) &&
+    if (tables.resolve(pc, reg, proven, 0, 0) &&
         proven.table_base != 0 && proven.table_count != 0) {
         Resolution r{"jump_table:proven", {}, proven.table_base, proven.table_count};
         for (const auto& entry : proven.entries) r.targets.push_back(entry.second);
@@ -241,7 +241,7 @@ void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const
 }
 
 IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstruction& d, const char* kind,
-                           ConstCache& cache) {
+                           ConstCache& cache, JumpTableResolver& tables) {
     IndirectSite site;
     site.func = s.db.functions[index].addr;
     site.pc = d.address;
@@ -254,7 +254,7 @@ IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstru
         return site;
     }
     if (site.kind == "jr" && s.options.resolve_jump_tables) {
-        if (std::optional<Resolution> table = resolve_jump_table(s, record, d.address, d.rs, cache)) {
+        if (std::optional<Resolution> table = resolve_jump_table(s, record, d.address, d.rs, cache, tables)) {
             site.classification = std::move(table->classification);
             site.targets = std::move(table->targets);
             site.table_base = table->table_base;
@@ -321,6 +321,7 @@ void pass_indirect_sites(BuildState& s) {
         if (s.db.functions[i].is_data || s.db.functions[i].size == 0) continue;
         const std::uint32_t addr = s.db.functions[i].addr;
         const std::uint32_t end = s.db.functions[i].end;
+        JumpTableResolver tables(s.exe, addr, end);  // the function's branches, indexed for all its jr sites
         for (std::uint64_t pc = addr; pc < end; pc += 4) {
             if (pc < t_addr || pc + 3 >= s.image_end) break;
             const auto address = static_cast<std::uint32_t>(pc);
@@ -329,7 +330,7 @@ void pass_indirect_sites(BuildState& s) {
             if (is_special(d, kJr) && d.rs != kRegRa) kind = "jr";
             if (is_special(d, kJalr)) kind = "jalr";
             if (kind == nullptr) continue;
-            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache));
+            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache, tables));
         }
     }
 }

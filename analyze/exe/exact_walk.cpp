@@ -219,7 +219,8 @@ private:
         }
         window_dependent_ = true;
         ExactJumpTable table;
-        if (!resolve_exact_bounded_jump_table(exe_, root_, limit_, a, reg, table, nullptr, code_lo, code_hi) ||
+        if (!jump_tables_) jump_tables_.emplace(exe_, root_, limit_);
+        if (!jump_tables_->resolve(a, reg, table, code_lo, code_hi) ||
             table.entries.empty()) {
             return;
         }
@@ -271,6 +272,7 @@ private:
     std::vector<std::uint32_t> queue_;
     std::size_t head_ = 0;
     std::optional<ExactBranchTargets> window_targets_;
+    std::optional<JumpTableResolver> jump_tables_;  // the window's jump tables, one branch index for all
     bool stopped_ = false;
     std::vector<Dropped> dropped_;
     std::vector<std::uint32_t> dropped_marks_;
