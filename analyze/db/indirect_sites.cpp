@@ -183,10 +183,10 @@ struct Resolution {
 };
 
 std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord& record, std::uint32_t pc,
-                                             std::uint32_t reg, ConstCache& cache, JumpTableResolver& tables) {
+                                             std::uint32_t reg, ConstCache& cache,
+                                             JumpTableResolver& tables) {
     ExactJumpTable proven;
-    if (tables.resolve(pc, reg, proven, 0, 0) &&
-        proven.table_base != 0 && proven.table_count != 0) {
+    if (tables.resolve(pc, reg, proven, 0, 0) && proven.table_base != 0 && proven.table_count != 0) {
         Resolution r{"jump_table:proven", {}, proven.table_base, proven.table_count};
         for (const auto& entry : proven.entries) r.targets.push_back(entry.second);
         return r;

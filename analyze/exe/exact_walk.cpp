@@ -220,8 +220,7 @@ private:
         window_dependent_ = true;
         ExactJumpTable table;
         if (!jump_tables_) jump_tables_.emplace(exe_, root_, limit_);
-        if (!jump_tables_->resolve(a, reg, table, code_lo, code_hi) ||
-            table.entries.empty()) {
+        if (!jump_tables_->resolve(a, reg, table, code_lo, code_hi) || table.entries.empty()) {
             return;
         }
         // One target outside the window makes the whole table unusable.

@@ -133,8 +133,8 @@ struct JumpTableResolver::Function {
     std::uint32_t hi;
     JumpTableAddressMap map_address;
     bool indexed = false;
-    bool readable = false;          // every word of [lo, hi) can be read
-    std::vector<Branch> branches;   // static transfers of [lo, hi) by (target, source)
+    bool readable = false;            // every word of [lo, hi) can be read
+    std::vector<Branch> branches;     // static transfers of [lo, hi) by (target, source)
     std::vector<std::uint8_t> flags;  // per word of [lo, hi + 4): kVisited | kWanted, clear between uses
 
     // Builds the index once. A word that cannot be read rejects every site of the function, so the scan
@@ -159,8 +159,8 @@ struct JumpTableResolver::Function {
     auto into(std::uint64_t after, std::uint64_t up_to) const {
         const auto first = std::partition_point(branches.begin(), branches.end(),
                                                 [&](const Branch& b) { return b.target <= after; });
-        const auto last = std::partition_point(first, branches.end(),
-                                               [&](const Branch& b) { return b.target <= up_to; });
+        const auto last =
+            std::partition_point(first, branches.end(), [&](const Branch& b) { return b.target <= up_to; });
         return std::make_pair(first, last);
     }
 
@@ -268,8 +268,7 @@ bool match_guard(const Site& site, std::uint32_t lo, std::uint32_t hi, Layout& s
     // unbounded index.
     const std::uint64_t def = s.m + 4 + static_cast<std::int64_t>(simm_of(*beq)) * 4;
     if (def < lo || def >= hi) return false;
-    return def <= s.n || def >= std::uint64_t{s.jr_pc} + 8 ||
-           (s.nop_form && def < s.l - 8 && def != s.m + 4);
+    return def <= s.n || def >= std::uint64_t{s.jr_pc} + 8 || (s.nop_form && def < s.l - 8 && def != s.m + 4);
 }
 
 // The base definition and the checks between it and its use: no way in past it, no call, no other
@@ -364,25 +363,31 @@ bool cases_reach_all(Function& fn, const ExactJumpTable& table, std::uint32_t co
         visit(a);
         const ExactCf cf = exact_classify_cf(a, *w);
         switch (cf.kind) {
-        case ExactCfKind::none: queue.push_back(a + 4); break;
-        case ExactCfKind::conditional:
-            visit(a + 4);
-            queue.push_back(a + 8);
-            queue.push_back(cf.target);
-            break;
-        case ExactCfKind::never_taken:
-        case ExactCfKind::call:
-        case ExactCfKind::indirect_call:
-            visit(a + 4);
-            queue.push_back(a + 8);
-            break;
-        case ExactCfKind::never_taken_likely: queue.push_back(a + 8); break;
-        case ExactCfKind::jump:
-            visit(a + 4);
-            queue.push_back(cf.target);
-            break;
-        case ExactCfKind::return_ra:
-        case ExactCfKind::indirect_jump: visit(a + 4); break;
+            case ExactCfKind::none:
+                queue.push_back(a + 4);
+                break;
+            case ExactCfKind::conditional:
+                visit(a + 4);
+                queue.push_back(a + 8);
+                queue.push_back(cf.target);
+                break;
+            case ExactCfKind::never_taken:
+            case ExactCfKind::call:
+            case ExactCfKind::indirect_call:
+                visit(a + 4);
+                queue.push_back(a + 8);
+                break;
+            case ExactCfKind::never_taken_likely:
+                queue.push_back(a + 8);
+                break;
+            case ExactCfKind::jump:
+                visit(a + 4);
+                queue.push_back(cf.target);
+                break;
+            case ExactCfKind::return_ra:
+            case ExactCfKind::indirect_jump:
+                visit(a + 4);
+                break;
         }
     }
     for (std::uint32_t a : touched) fn.flags[(a - fn.lo) / 4] = 0;
@@ -455,7 +460,8 @@ bool JumpTableResolver::resolve(std::uint32_t jr_pc, std::uint32_t reg, ExactJum
     if (it == answers_.end()) {
         ExactJumpTable table;
         const bool found = resolve_site(*function_, jr_pc, reg, table, code_lo, code_hi);
-        it = answers_.emplace(key, found ? std::optional<ExactJumpTable>(std::move(table)) : std::nullopt).first;
+        it = answers_.emplace(key, found ? std::optional<ExactJumpTable>(std::move(table)) : std::nullopt)
+                 .first;
     }
     if (!it->second) return false;
     out = *it->second;

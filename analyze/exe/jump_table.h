@@ -52,7 +52,8 @@ public:
 private:
     std::unique_ptr<Function> function_;
     // (jr_pc, reg, code_lo, code_hi) -> the table, or none when the site was rejected
-    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>, std::optional<ExactJumpTable>>
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
+             std::optional<ExactJumpTable>>
         answers_;
 };
 
