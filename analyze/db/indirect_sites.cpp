@@ -225,6 +225,7 @@ std::optional<Resolution> resolve_pointer_call(const BuildState& s, const Functi
     return Resolution{std::string("call_ptr:") + method, {value}, 0, 0};
 }
 
+// The targets inside the function become block starts, sorted once the function's last site is done.
 void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const std::vector<std::uint32_t>& targets) {
     FunctionRecord& record = s.db.functions[index];
     for (std::uint32_t target : targets) {
@@ -234,8 +235,6 @@ void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const
             s.add_code_edge(index, pc, target, CallEdge::Kind::jump_table);
         }
     }
-    std::sort(record.blocks.begin(), record.blocks.end());
-    record.blocks.erase(std::unique(record.blocks.begin(), record.blocks.end()), record.blocks.end());
     ++s.db.jump_tables_resolved;
     s.db.jump_table_targets += static_cast<std::uint32_t>(targets.size());
 }
@@ -322,6 +321,7 @@ void pass_indirect_sites(BuildState& s) {
         const std::uint32_t addr = s.db.functions[i].addr;
         const std::uint32_t end = s.db.functions[i].end;
         JumpTableResolver tables(s.exe, addr, end);  // the function's branches, indexed for all its jr sites
+        const std::uint32_t tables_before = s.db.jump_tables_resolved;
         for (std::uint64_t pc = addr; pc < end; pc += 4) {
             if (pc < t_addr || pc + 3 >= s.image_end) break;
             const auto address = static_cast<std::uint32_t>(pc);
@@ -331,6 +331,11 @@ void pass_indirect_sites(BuildState& s) {
             if (is_special(d, kJalr)) kind = "jalr";
             if (kind == nullptr) continue;
             s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache, tables));
+        }
+        if (s.db.jump_tables_resolved != tables_before) {
+            std::vector<std::uint32_t>& blocks = s.db.functions[i].blocks;
+            std::sort(blocks.begin(), blocks.end());
+            blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
         }
     }
 }

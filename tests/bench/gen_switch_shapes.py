@@ -23,7 +23,7 @@ import argparse
 import struct
 import sys
 
-BASE = 0x80010000
+RAM_END = 0x80200000
 HEADER_SIZE = 2048
 
 
@@ -73,25 +73,25 @@ def switch_block(pc, table, count, loop_back):
     return words, targets
 
 
-def build(shape, size, count):
+def build(shape, size, count, base):
     loop_back = shape == "many-loop"
     per_block = 4 * block_words(count, loop_back) + 4 * count + (8 if shape == "per-func" else 0)
     blocks = max(1, (size - 64) // per_block)
     code_bytes = blocks * (per_block - 4 * count) + 16
-    table = BASE + code_bytes
+    table = base + code_bytes
     code = []
     tables = []
     if shape != "per-func":
         code.append(0x27BDFFE0)  # addiu sp, sp, -32
     for _ in range(blocks):
-        pc = BASE + 4 * len(code)
+        pc = base + 4 * len(code)
         words, targets = switch_block(pc, table + 4 * len(tables), count, loop_back)
         code += words
         tables += targets
         if shape == "per-func":
             code += [0x03E00008, 0]  # jr ra; nop
     code += [0x03E00008, 0x27BD0020]  # jr ra; addiu sp, sp, 32
-    code += [0] * ((table - BASE) // 4 - len(code))
+    code += [0] * ((table - base) // 4 - len(code))
     words = code + tables
     assert len(words) * 4 <= size, "size too small for one block"
     words += [0] * (size // 4 - len(words))
@@ -102,15 +102,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("output", help="PS-X EXE file to write")
     parser.add_argument("--shape", choices=["many", "many-loop", "per-func"], default="many")
-    parser.add_argument("--size", type=int, default=256 * 1024, help="text bytes (multiple of 4, >= 1024)")
+    parser.add_argument("--size", type=int, default=256 * 1024, help="text bytes (multiple of 4, 1 KiB..2 MiB)")
     parser.add_argument("--cases", type=int, default=4, help="cases per switch (1..511)")
     args = parser.parse_args()
-    if args.size % 4 or args.size < 1024 or not 1 <= args.cases <= 511:
-        parser.error("--size must be a multiple of 4 and >= 1024; --cases 1..511")
-    words = build(args.shape, args.size, args.cases)
+    if args.size % 4 or not 1024 <= args.size <= 0x200000 or not 1 <= args.cases <= 511:
+        parser.error("--size must be a multiple of 4 in 1024..2097152; --cases 1..511")
+    # loaded at 0x80010000, or lower when the text would pass the end of the 2 MiB of RAM
+    base = min(0x80010000, RAM_END - args.size)
+    words = build(args.shape, args.size, args.cases, base)
     header = bytearray(HEADER_SIZE)
     header[0:8] = b"PS-X EXE"
-    struct.pack_into("<IIII", header, 0x10, BASE, 0, BASE, args.size)
+    struct.pack_into("<IIII", header, 0x10, base, 0, base, args.size)
     struct.pack_into("<I", header, 0x30, 0x801FFF00)  # initial $sp
     with open(args.output, "wb") as f:
         f.write(header)
