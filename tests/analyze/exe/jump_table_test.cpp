@@ -354,12 +354,13 @@ TEST(JumpTable, AddressMappingOfSlotsAndWords) {
 }
 
 // One function of many nop-form switches, each falling into the next (the tables follow the code).
-// Every third switch has a case looping back into its own dispatch; every fifth is entered by a case of
-// the switch before it, a way in that none of its own cases reaches.
+// Every third switch has a case looping back into its own dispatch; some are entered by a case of a
+// neighbour, a way in that none of their own cases reaches.
 struct ManySwitches {
     std::vector<std::uint32_t> words;
     std::vector<std::uint32_t> jrs;
     std::uint32_t end = 0;  // the function's end: the first table
+    std::vector<bool> rejected;  // per switch
     std::size_t resolvable = 0;
     std::size_t resolvable_cases = 0;
 };
@@ -367,7 +368,7 @@ struct ManySwitches {
 ManySwitches make_many_switches(std::uint32_t switches) {
     constexpr std::uint32_t kV0 = 2, kV1 = 3;
     ManySwitches m;
-    std::vector<std::uint32_t> counts, tables, slots, entry_from;
+    std::vector<std::uint32_t> counts, tables, slots, first_case, ats;
     for (std::uint32_t k = 0; k < switches; ++k) {
         const std::uint32_t count = 2 + k % 4;
         const bool loops = k % 3 == 0;
@@ -387,15 +388,25 @@ ManySwitches make_many_switches(std::uint32_t switches) {
             const std::uint32_t from = kBase + 4 * static_cast<std::uint32_t>(m.words.size());
             m.words.insert(m.words.end(), {branch(4, 0, 0, from, at + 16), kNop});
         }
-        // the first case of switch k - 1 jumps past this one's guard
-        if (k % 5 == 4)
-            m.words[(slots[slots.size() - count - counts.back()] - kBase) / 4 + 1] = j_type(2, at + 16);
+        first_case.push_back(static_cast<std::uint32_t>(slots.size() - count));
+        ats.push_back(at);
         counts.push_back(count);
-        if (k % 5 != 4) {
+    }
+    // A way in from the first case of a neighbour: switch k - 1 jumps past the base of every switch
+    // k = 2 (mod 5), switch k + 1 to past the guard of every k = 4 (mod 5).
+    const auto enter = [&](std::uint32_t from, std::uint32_t to) {
+        m.words[(slots[first_case[from]] - kBase) / 4 + 1] = j_type(2, ats[to] + 16);
+    };
+    for (std::uint32_t k = 0; k < switches; ++k) {
+        const bool entered = (k % 5 == 2 && k > 0) || (k % 5 == 4 && k + 1 < switches);
+        if (entered) enter(k % 5 == 2 ? k - 1 : k + 1, k);
+        m.rejected.push_back(entered);
+        if (!entered) {
             ++m.resolvable;
-            m.resolvable_cases += count;
+            m.resolvable_cases += counts[k];
         }
     }
+    m.words.insert(m.words.end(), {kJrRa, kNop});  // the last default, inside the function
     m.end = kBase + 4 * static_cast<std::uint32_t>(m.words.size());
     std::uint32_t slot_address = m.end;
     for (std::uint32_t k = 0; k < switches; ++k) {
@@ -424,7 +435,7 @@ TEST(JumpTable, ManySwitchesInOneFunction) {
             const bool ok = resolver.resolve(m.jrs[k], 2, shared, 0, 0);
             EXPECT_EQ(ok,
                       resolve_exact_bounded_jump_table(exe, kBase, m.end, m.jrs[k], 2, fresh, nullptr, 0, 0));
-            EXPECT_EQ(ok, k % 5 != 4);
+            EXPECT_EQ(ok, !m.rejected[k]);
             EXPECT_EQ(shared.table_base, fresh.table_base);
             EXPECT_EQ(shared.entries, fresh.entries);
             if (!ok) expect_empty(shared);
