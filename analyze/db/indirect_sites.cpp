@@ -183,10 +183,10 @@ struct Resolution {
 };
 
 std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord& record, std::uint32_t pc,
-                                             std::uint32_t reg, ConstCache& cache) {
+                                             std::uint32_t reg, ConstCache& cache,
+                                             JumpTableResolver& tables) {
     ExactJumpTable proven;
-    if (resolve_exact_bounded_jump_table(s.exe, record.addr, record.end, pc, reg, proven, {}, 0, 0) &&
-        proven.table_base != 0 && proven.table_count != 0) {
+    if (tables.resolve(pc, reg, proven, 0, 0) && proven.table_base != 0 && proven.table_count != 0) {
         Resolution r{"jump_table:proven", {}, proven.table_base, proven.table_count};
         for (const auto& entry : proven.entries) r.targets.push_back(entry.second);
         return r;
@@ -225,6 +225,7 @@ std::optional<Resolution> resolve_pointer_call(const BuildState& s, const Functi
     return Resolution{std::string("call_ptr:") + method, {value}, 0, 0};
 }
 
+// The targets inside the function become block starts, sorted once the function's last site is done.
 void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const std::vector<std::uint32_t>& targets) {
     FunctionRecord& record = s.db.functions[index];
     for (std::uint32_t target : targets) {
@@ -234,14 +235,12 @@ void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const
             s.add_code_edge(index, pc, target, CallEdge::Kind::jump_table);
         }
     }
-    std::sort(record.blocks.begin(), record.blocks.end());
-    record.blocks.erase(std::unique(record.blocks.begin(), record.blocks.end()), record.blocks.end());
     ++s.db.jump_tables_resolved;
     s.db.jump_table_targets += static_cast<std::uint32_t>(targets.size());
 }
 
 IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstruction& d, const char* kind,
-                           ConstCache& cache) {
+                           ConstCache& cache, JumpTableResolver& tables) {
     IndirectSite site;
     site.func = s.db.functions[index].addr;
     site.pc = d.address;
@@ -254,7 +253,7 @@ IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstru
         return site;
     }
     if (site.kind == "jr" && s.options.resolve_jump_tables) {
-        if (std::optional<Resolution> table = resolve_jump_table(s, record, d.address, d.rs, cache)) {
+        if (std::optional<Resolution> table = resolve_jump_table(s, record, d.address, d.rs, cache, tables)) {
             site.classification = std::move(table->classification);
             site.targets = std::move(table->targets);
             site.table_base = table->table_base;
@@ -321,6 +320,8 @@ void pass_indirect_sites(BuildState& s) {
         if (s.db.functions[i].is_data || s.db.functions[i].size == 0) continue;
         const std::uint32_t addr = s.db.functions[i].addr;
         const std::uint32_t end = s.db.functions[i].end;
+        JumpTableResolver tables(s.exe, addr, end);  // the function's branches, indexed for all its jr sites
+        const std::uint32_t tables_before = s.db.jump_tables_resolved;
         for (std::uint64_t pc = addr; pc < end; pc += 4) {
             if (pc < t_addr || pc + 3 >= s.image_end) break;
             const auto address = static_cast<std::uint32_t>(pc);
@@ -329,7 +330,12 @@ void pass_indirect_sites(BuildState& s) {
             if (is_special(d, kJr) && d.rs != kRegRa) kind = "jr";
             if (is_special(d, kJalr)) kind = "jalr";
             if (kind == nullptr) continue;
-            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache));
+            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache, tables));
+        }
+        if (s.db.jump_tables_resolved != tables_before) {
+            std::vector<std::uint32_t>& blocks = s.db.functions[i].blocks;
+            std::sort(blocks.begin(), blocks.end());
+            blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
         }
     }
 }

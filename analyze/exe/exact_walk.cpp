@@ -242,8 +242,8 @@ private:
         }
         window_dependent_ = true;
         ExactJumpTable table;
-        if (!resolve_exact_bounded_jump_table(exe_, root_, limit_, a, reg, table, nullptr, code_lo, code_hi) ||
-            table.entries.empty()) {
+        if (!jump_tables_) jump_tables_.emplace(exe_, root_, limit_);
+        if (!jump_tables_->resolve(a, reg, table, code_lo, code_hi) || table.entries.empty()) {
             return;
         }
         // One target outside the window makes the whole table unusable.
@@ -294,6 +294,7 @@ private:
     std::vector<std::uint32_t> queue_;
     std::size_t head_ = 0;
     std::vector<Proof> proofs_;
+    std::optional<JumpTableResolver> jump_tables_;  // the window's jump tables, one branch index for all
     bool stopped_ = false;
     std::vector<Dropped> dropped_;
     std::vector<std::uint32_t> dropped_marks_;

@@ -230,167 +230,209 @@ std::uint32_t FunctionAnalyzer::find_function_start(std::uint32_t jr_address) co
     }
 }
 
-FunctionAnalysisResult FunctionAnalyzer::analyze() const {
-    const std::uint32_t t_addr = exe->header.t_addr;
-    const std::uint32_t end = image_end(*exe);
-    FunctionAnalysisResult result;
-    Discovery d;
+namespace {
+
+// One run of the discovery phases over the image: the candidate starts they collect and the counts
+// they announce.
+struct DiscoveryPhases {
+    DiscoveryPhases(const FunctionAnalyzer& owner, const PS1Executable& image)
+        : analyzer(owner), exe(&image), t_addr(image.header.t_addr), end(image_end(image)) {}
+
+    FunctionAnalysisResult run(const std::vector<std::uint32_t>& forced_entries) {
+        const std::vector<std::uint32_t> returns = census();
+        starts_from_returns(returns);
+        call_targets();
+        strong_prologues();
+        bios_thunks();
+        savestate_continuations();
+        pointer_table_entries();
+        add_forced(forced_entries);
+        close_functions();
+        return std::move(result);
+    }
 
     // Every readable word below the image end, in address order.
-    const auto for_each_word = [&](auto&& visit) {
+    template <typename Visit>
+    void for_each_word(Visit&& visit) const {
         for (std::uint32_t a = t_addr; a < end; a += 4) {
             const std::optional<std::uint32_t> w = exe->read_word(a);
             if (!w) break;
             visit(a, *w);
         }
-    };
-
-    fmt::print("\n=== Function Boundary Detection ===\n\n");
-    fmt::print("Scanning {} KB of code for function returns...\n", (end - t_addr) / 1024);
+    }
 
     // Phase 1: census.
-    std::vector<std::uint32_t> returns;
-    for_each_word([&](std::uint32_t a, std::uint32_t w) {
-        ++result.total_instructions;
-        if (is_jr_ra(w)) {
-            returns.push_back(a);
-            ++result.jr_ra_count;
-        } else if (is_prologue_word(w)) {
-            ++result.prologue_count;
-        }
-    });
-    fmt::print("✓ Found {} jr $ra instructions\n", result.jr_ra_count);
-    fmt::print("✓ Found {} function prologues\n", result.prologue_count);
-    fmt::print("✓ Scanned {} total instructions\n\n", result.total_instructions);
-    fmt::print("Analyzing function boundaries...\n");
+    std::vector<std::uint32_t> census() {
+        fmt::print("\n=== Function Boundary Detection ===\n\n");
+        fmt::print("Scanning {} KB of code for function returns...\n", (end - t_addr) / 1024);
+
+        std::vector<std::uint32_t> returns;
+        for_each_word([&](std::uint32_t a, std::uint32_t w) {
+            ++result.total_instructions;
+            if (FunctionAnalyzer::is_jr_ra(w)) {
+                returns.push_back(a);
+                ++result.jr_ra_count;
+            } else if (is_prologue_word(w)) {
+                ++result.prologue_count;
+            }
+        });
+        fmt::print("✓ Found {} jr $ra instructions\n", result.jr_ra_count);
+        fmt::print("✓ Found {} function prologues\n", result.prologue_count);
+        fmt::print("✓ Scanned {} total instructions\n\n", result.total_instructions);
+        fmt::print("Analyzing function boundaries...\n");
+
+        return returns;
+    }
 
     // Phase 2: each return closes a function that starts after the previous boundary.
-    for (std::uint32_t ret : returns) {
-        const std::uint32_t s = find_function_start(ret);
-        d.starts.insert(s);
-        d.note_return(s, ret);
+    void starts_from_returns(const std::vector<std::uint32_t>& returns) {
+        for (std::uint32_t ret : returns) {
+            const std::uint32_t s = analyzer.find_function_start(ret);
+            d.starts.insert(s);
+            d.note_return(s, ret);
+        }
+        fmt::print("✓ Identified {} unique functions from jr $ra scan\n", d.starts.size());
     }
-    fmt::print("✓ Identified {} unique functions from jr $ra scan\n", d.starts.size());
 
     // Phase 3: call targets.
-    fmt::print("Following JAL call targets to discover additional functions...\n");
-    const std::size_t before_calls = d.starts.size();
-    for_each_word([&](std::uint32_t, std::uint32_t w) {
-        if (!is_jal(w)) return;
-        std::uint32_t target = kseg0_jal_target(w);
-        if (target < t_addr || target >= end) return;
-        const std::optional<std::uint32_t> at_target = exe->read_word(target);
-        if (at_target && is_prologue_word(*at_target)) {
-            find_preprologue_setup_start(*exe, target, t_addr, target);
-        }
-        d.starts.insert(target);
-    });
-    result.call_discovered = static_cast<std::uint32_t>(d.starts.size() - before_calls);
-    fmt::print("✓ Identified {} unique functions ({} call-discovered)\n\n", d.starts.size(),
-               result.call_discovered);
+    void call_targets() {
+        fmt::print("Following JAL call targets to discover additional functions...\n");
+        const std::size_t before_calls = d.starts.size();
+        for_each_word([&](std::uint32_t, std::uint32_t w) {
+            if (!is_jal(w)) return;
+            std::uint32_t target = kseg0_jal_target(w);
+            if (target < t_addr || target >= end) return;
+            const std::optional<std::uint32_t> at_target = exe->read_word(target);
+            if (at_target && is_prologue_word(*at_target)) {
+                find_preprologue_setup_start(*exe, target, t_addr, target);
+            }
+            d.starts.insert(target);
+        });
+        result.call_discovered = static_cast<std::uint32_t>(d.starts.size() - before_calls);
+        fmt::print("✓ Identified {} unique functions ({} call-discovered)\n\n", d.starts.size(),
+                   result.call_discovered);
+    }
 
     // Phase 4: prologues that save $ra soon after, outside every function already closed by a return.
-    fmt::print("Finding strong standalone prologue entries...\n");
-    for_each_word([&](std::uint32_t i, std::uint32_t w) {
-        if (!is_prologue_word(w)) return;
-        if (i >= std::uint64_t{t_addr} + 4 && in_delay_slot(*exe, i)) return;
-        std::uint32_t s = i;
-        find_preprologue_setup_start(*exe, i, t_addr, s);
-        if (d.inside_closed(d.start_before(s, false), s, 8)) return;
-        bool saves_ra = false;
-        for (std::uint32_t a = i + 4; a <= i + 60 && a < end; a += 4) {
-            const std::optional<std::uint32_t> next = exe->read_word(a);
-            if (!next || is_branch_or_jump(*next)) break;
-            if (is_save_ra(*next, 29)) {
-                saves_ra = true;
-                break;
-            }
-        }
-        if (!saves_ra || !d.starts.insert(s).second) return;
-        if (s != i) d.starts.erase(i);
-        ++result.strong_prologue_entries;
-    });
-    fmt::print("Identified {} strong prologue entries\n\n", result.strong_prologue_entries);
-
-    // Phase 5: packed BIOS dispatch thunks.
-    fmt::print("Finding packed BIOS dispatch thunk entries...\n");
-    std::uint32_t thunks_skipped = 0;
-    for (std::uint32_t s = t_addr; std::uint64_t{s} + 12 <= end; s += 4) {
-        std::uint32_t jr = 0;
-        if (!is_bios_dispatch_thunk(s, jr)) continue;
-        if (d.starts.count(s) || d.inside_closed(d.start_before(s, true), s, 1)) {
-            ++thunks_skipped;
-            continue;
-        }
-        d.starts.insert(s);
-        ++result.bios_thunk_entries;
-        d.note_return(s, jr);
-    }
-    fmt::print(
-        "Identified {} packed BIOS dispatch thunk entries ({} candidates skipped: already discovered / "
-        "inside a function)\n\n",
-        result.bios_thunk_entries, thunks_skipped);
-
-    // Phase 6: execution continues after a call to a routine that stores $ra through $a0.
-    fmt::print("Finding SaveState-style continuation entries...\n");
-    for_each_word([&](std::uint32_t j, std::uint32_t w) {
-        if (!is_jal(w)) return;
-        const std::uint32_t target = kseg0_jal_target(w);
-        const std::uint64_t resume = std::uint64_t{j} + 8;
-        if (target < t_addr || target >= end || resume >= end) return;
-        const std::optional<std::uint32_t> at_target = exe->read_word(target);
-        if (!at_target || !is_save_ra(*at_target, 4)) return;
-        if (d.starts.insert(static_cast<std::uint32_t>(resume)).second) ++result.savestate_entries;
-    });
-    fmt::print("Identified {} SaveState continuation entries\n\n", result.savestate_entries);
-
-    // Phase 7: words that point at a prologue or at the setup code in front of one.
-    fmt::print("Finding executable pointer-table function entries...\n");
-    std::set<std::uint32_t> pointer_targets;
-    for_each_word([&](std::uint32_t, std::uint32_t value) {
-        if (value < t_addr || value >= end || value % 4) return;
-        for (std::uint32_t off = value; off <= value + 32 && off < end; off += 4) {
-            const std::optional<std::uint32_t> w = exe->read_word(off);
-            if (!w) break;
-            if (!is_prologue_word(*w)) continue;
-            std::uint32_t setup = 0;
-            if (off != value && !(find_preprologue_setup_start(*exe, off, t_addr, setup) && setup == value)) {
-                continue;
-            }
-            pointer_targets.insert(value);
-            if (off != value && d.starts.erase(off)) {
-                // the start found at the prologue moves back to the pointed-at setup code
-                if (const auto moved = d.last_return.find(off); moved != d.last_return.end()) {
-                    d.note_return(value, moved->second);
-                    d.last_return.erase(moved);
+    void strong_prologues() {
+        fmt::print("Finding strong standalone prologue entries...\n");
+        for_each_word([&](std::uint32_t i, std::uint32_t w) {
+            if (!is_prologue_word(w)) return;
+            if (i >= std::uint64_t{t_addr} + 4 && in_delay_slot(*exe, i)) return;
+            std::uint32_t s = i;
+            find_preprologue_setup_start(*exe, i, t_addr, s);
+            if (d.inside_closed(d.start_before(s, false), s, 8)) return;
+            bool saves_ra = false;
+            for (std::uint32_t a = i + 4; a <= i + 60 && a < end; a += 4) {
+                const std::optional<std::uint32_t> next = exe->read_word(a);
+                if (!next || FunctionAnalyzer::is_branch_or_jump(*next)) break;
+                if (is_save_ra(*next, 29)) {
+                    saves_ra = true;
+                    break;
                 }
             }
-            break;
-        }
-    });
-    for (std::uint32_t target : pointer_targets) {
-        if (d.starts.insert(target).second) ++result.pointer_table_entries;
+            if (!saves_ra || !d.starts.insert(s).second) return;
+            if (s != i) d.starts.erase(i);
+            ++result.strong_prologue_entries;
+        });
+        fmt::print("Identified {} strong prologue entries\n\n", result.strong_prologue_entries);
     }
-    fmt::print("Identified {} pointer-table function entries\n\n", result.pointer_table_entries);
+
+    // Phase 5: packed BIOS dispatch thunks.
+    void bios_thunks() {
+        fmt::print("Finding packed BIOS dispatch thunk entries...\n");
+        std::uint32_t thunks_skipped = 0;
+        for (std::uint32_t s = t_addr; std::uint64_t{s} + 12 <= end; s += 4) {
+            std::uint32_t jr = 0;
+            if (!analyzer.is_bios_dispatch_thunk(s, jr)) continue;
+            if (d.starts.count(s) || d.inside_closed(d.start_before(s, true), s, 1)) {
+                ++thunks_skipped;
+                continue;
+            }
+            d.starts.insert(s);
+            ++result.bios_thunk_entries;
+            d.note_return(s, jr);
+        }
+        fmt::print(
+            "Identified {} packed BIOS dispatch thunk entries ({} candidates skipped: already discovered / "
+            "inside a function)\n\n",
+            result.bios_thunk_entries, thunks_skipped);
+    }
+
+    // Phase 6: execution continues after a call to a routine that stores $ra through $a0.
+    void savestate_continuations() {
+        fmt::print("Finding SaveState-style continuation entries...\n");
+        for_each_word([&](std::uint32_t j, std::uint32_t w) {
+            if (!is_jal(w)) return;
+            const std::uint32_t target = kseg0_jal_target(w);
+            const std::uint64_t resume = std::uint64_t{j} + 8;
+            if (target < t_addr || target >= end || resume >= end) return;
+            const std::optional<std::uint32_t> at_target = exe->read_word(target);
+            if (!at_target || !is_save_ra(*at_target, 4)) return;
+            if (d.starts.insert(static_cast<std::uint32_t>(resume)).second) ++result.savestate_entries;
+        });
+        fmt::print("Identified {} SaveState continuation entries\n\n", result.savestate_entries);
+    }
+
+    // Phase 7: words that point at a prologue or at the setup code in front of one.
+    void pointer_table_entries() {
+        fmt::print("Finding executable pointer-table function entries...\n");
+        std::set<std::uint32_t> pointer_targets;
+        for_each_word([&](std::uint32_t, std::uint32_t value) {
+            if (value < t_addr || value >= end || value % 4) return;
+            for (std::uint32_t off = value; off <= value + 32 && off < end; off += 4) {
+                const std::optional<std::uint32_t> w = exe->read_word(off);
+                if (!w) break;
+                if (!is_prologue_word(*w)) continue;
+                std::uint32_t setup = 0;
+                if (off != value &&
+                    !(find_preprologue_setup_start(*exe, off, t_addr, setup) && setup == value)) {
+                    continue;
+                }
+                pointer_targets.insert(value);
+                if (off != value && d.starts.erase(off)) {
+                    // the start found at the prologue moves back to the pointed-at setup code
+                    if (const auto moved = d.last_return.find(off); moved != d.last_return.end()) {
+                        d.note_return(value, moved->second);
+                        d.last_return.erase(moved);
+                    }
+                }
+                break;
+            }
+        });
+        for (std::uint32_t target : pointer_targets) {
+            if (d.starts.insert(target).second) ++result.pointer_table_entries;
+        }
+        fmt::print("Identified {} pointer-table function entries\n\n", result.pointer_table_entries);
+    }
 
     // Phase 8: forced entries.
-    if (!forced_entries.empty()) {
-        fmt::print("Adding {} forced entry point(s)...\n", forced_entries.size());
-        for (std::uint32_t entry : forced_entries) {
-            if (d.starts.insert(entry).second) {
-                fmt::print("  Forced entry 0x{:08X} added\n", entry);
-            } else {
-                fmt::print("  Forced entry 0x{:08X} already present (skipped)\n", entry);
+    void add_forced(const std::vector<std::uint32_t>& forced_entries) {
+        if (!forced_entries.empty()) {
+            fmt::print("Adding {} forced entry point(s)...\n", forced_entries.size());
+            for (std::uint32_t entry : forced_entries) {
+                if (d.starts.insert(entry).second) {
+                    fmt::print("  Forced entry 0x{:08X} added\n", entry);
+                } else {
+                    fmt::print("  Forced entry 0x{:08X} already present (skipped)\n", entry);
+                }
             }
+            fmt::print("\n");
         }
-        fmt::print("\n");
     }
 
     // Phase 9: close every start at its end or data mark.
-    result.functions.reserve(d.starts.size());
-    for (auto it = d.starts.begin(); it != d.starts.end(); ++it) {
-        const std::uint32_t s = *it;
-        const std::uint32_t limit = std::next(it) != d.starts.end() ? *std::next(it) : end;
+    void close_functions() {
+        result.functions.reserve(d.starts.size());
+        for (auto it = d.starts.begin(); it != d.starts.end(); ++it) {
+            const std::uint32_t s = *it;
+            const std::uint32_t limit = std::next(it) != d.starts.end() ? *std::next(it) : end;
+            result.functions.push_back(close_one(s, limit));
+        }
+    }
+
+    // The function [s, limit) closed by its walk, or kept to the next start and checked for data.
+    Function close_one(std::uint32_t s, std::uint32_t limit) const {
         const BoundsWalkResult walk = walk_bounds(*exe, s, limit);
         Function f;
         f.start = s;
@@ -406,23 +448,35 @@ FunctionAnalysisResult FunctionAnalyzer::analyze() const {
                 if (s < after_slot && after_slot < f.end) f.end = static_cast<std::uint32_t>(after_slot);
             }
             if (!walk.saw_unresolved && s < walk.reach_end && walk.reach_end < f.end) f.end = walk.reach_end;
-            f.is_likely_data = is_likely_data_section(s, f.end);
+            f.is_likely_data = analyzer.is_likely_data_section(s, f.end);
         }
         f.size = f.end - s;
         f.name = fmt::format("func_{:08X}", s);
         if (const std::optional<std::uint32_t> first = exe->read_word(s)) {
-            f.has_prologue = is_prologue(*first, f.stack_frame);
+            f.has_prologue = FunctionAnalyzer::is_prologue(*first, f.stack_frame);
         }
         for (std::uint64_t a = s; a < f.end; a += 4) {
             const std::optional<std::uint32_t> w = exe->read_word(static_cast<std::uint32_t>(a));
-            if (w && is_jr_ra(*w)) {
+            if (w && FunctionAnalyzer::is_jr_ra(*w)) {
                 f.has_jr_ra = true;
                 break;
             }
         }
-        result.functions.push_back(std::move(f));
+        return f;
     }
-    return result;
+
+    const FunctionAnalyzer& analyzer;
+    const PS1Executable* exe;
+    std::uint32_t t_addr;
+    std::uint32_t end;
+    FunctionAnalysisResult result;
+    Discovery d;
+};
+
+}  // namespace
+
+FunctionAnalysisResult FunctionAnalyzer::analyze() const {
+    return DiscoveryPhases(*this, *exe).run(forced_entries);
 }
 
 }  // namespace Quillfer

@@ -121,7 +121,8 @@ private:
             return;
         }
         ExactJumpTable table;
-        if (!resolve_exact_bounded_jump_table(exe_, start_, limit_, o, reg, table, nullptr, 0, 0)) {
+        if (!jump_tables_) jump_tables_.emplace(exe_, start_, limit_);
+        if (!jump_tables_->resolve(o, reg, table, 0, 0)) {
             saw_unresolved_ = true;
             return;
         }
@@ -137,6 +138,7 @@ private:
     std::vector<std::uint8_t> seen_;
     std::vector<std::uint32_t> queue_;
     std::optional<ExactBranchTargets> window_targets_;
+    std::optional<JumpTableResolver> jump_tables_;  // one branch index for all the walk's jump tables
     std::uint32_t count_ = 0;
     std::uint32_t highest_ = 0;
     bool exit_seen_ = false;

@@ -1,10 +1,32 @@
 // Bounded jump-table resolver. Two fixed layouts are recognised (the guard's delay slot holds either a
-// nop or the table's lui); every check must hold, and one bad slot rejects the whole site.
+// nop or the table's lui); every check must hold, and one bad slot rejects the whole site. The questions
+// about the rest of the function (does anything branch into the sequence?) go to one sorted index of
+// its branches, so that a function with many switches is read once, not once per switch.
+//
+// The two layouts, addresses growing downwards. The short names below are these words' addresses or
+// registers:
+//
+//   nop form                                   lui form
+//   ---------------------------------------    ---------------------------------------
+//        lui   G, HI   (or lui H, HI;          n:   sltiu t, i, COUNT
+//              addiu G, H, LO)  base, above    m:   beq   t, $zero, def
+//   n:   sltiu t, i, COUNT                     x:   lui   H, HI          base.lui = m + 4
+//   m:   beq   t, $zero, def                        addiu G, H, LO       base.addiu = l - 12
+//   x:   nop                                        sll   k, i, 2
+//        sll   k, i, 2                         u:   addu  b, k, G
+//   u:   addu  b, k, G   (either order)        l:   lw    reg, d(b)
+//   l:   lw    reg, d(b)                            jr    reg            jr_pc = l + 4
+//        [nop]                                      nop
+//        jr    reg       jr_pc = l + 4 or l + 8
+//        nop
+//
+// i is the index, t the bound's flag, k the scaled index, G the table's base, b the slot address and
+// reg the loaded target. g0 is where the sequence starts (base.lui in the nop form, n in the lui form);
+// def is the default target and must lie outside the sequence.
 #include "analyze/exe/jump_table.h"
 
-#include <deque>
+#include <algorithm>
 #include <optional>
-#include <set>
 
 #include "analyze/exe/exact_control_flow.h"
 #include "analyze/exe/function_analysis.h"
@@ -33,17 +55,6 @@ public:
         for (std::uint64_t a = from; a < to; a += 4) {
             const std::optional<std::uint32_t> w = word(a);
             if (!w || exact_instruction_writes_gpr(*w, r)) return true;
-        }
-        return false;
-    }
-
-    // Some earlier word of the function branches into (def, use], past the definition.
-    bool branch_into(std::uint64_t def, std::uint64_t use) const {
-        for (std::uint64_t a = lo_; a < def; a += 4) {
-            const std::optional<std::uint32_t> w = word(a);
-            if (!w) return true;
-            const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-            if (has_static_target(cf.kind) && cf.target > def && cf.target <= use) return true;
         }
         return false;
     }
@@ -102,215 +113,366 @@ std::optional<BaseDef> find_base(const Site& site, std::uint32_t from, std::uint
     return def;
 }
 
-// Every path from a slot's target, bounded; delay slots are marked, not examined.
-std::set<std::uint32_t> walk_cases(const PS1Executable& exe, const ExactJumpTable& table, std::uint32_t lo,
-                                   std::uint32_t hi, std::uint32_t code_lo, std::uint32_t code_hi) {
-    std::set<std::uint32_t> visited;
-    std::deque<std::uint32_t> queue;
-    for (const auto& entry : table.entries) queue.push_back(entry.second);
-    while (!queue.empty() && visited.size() <= 2047) {
-        const std::uint32_t a = queue.front();
-        queue.pop_front();
-        if (visited.count(a) || a < lo || a >= hi || a < code_lo || a >= code_hi) continue;
-        const std::optional<std::uint32_t> w = exe.read_word(a);
-        if (!w || !FunctionAnalyzer::is_valid_mips_word(*w)) continue;
-        visited.insert(a);
-        const ExactCf cf = exact_classify_cf(a, *w);
-        switch (cf.kind) {
-        case ExactCfKind::none: queue.push_back(a + 4); break;
-        case ExactCfKind::conditional:
-            visited.insert(a + 4);
-            queue.push_back(a + 8);
-            queue.push_back(cf.target);
-            break;
-        case ExactCfKind::never_taken:
-        case ExactCfKind::call:
-        case ExactCfKind::indirect_call:
-            visited.insert(a + 4);
-            queue.push_back(a + 8);
-            break;
-        case ExactCfKind::never_taken_likely: queue.push_back(a + 8); break;
-        case ExactCfKind::jump:
-            visited.insert(a + 4);
-            queue.push_back(cf.target);
-            break;
-        case ExactCfKind::return_ra:
-        case ExactCfKind::indirect_jump: visited.insert(a + 4); break;
+}  // namespace
+
+// The function the sites lie in, with the sorted index of its branches built on first use.
+struct JumpTableResolver::Function {
+    struct Branch {
+        std::uint32_t target;
+        std::uint32_t source;
+        bool operator<(const Branch& o) const {
+            return target != o.target ? target < o.target : source < o.source;
         }
+    };
+
+    Function(const PS1Executable& image, std::uint32_t start, std::uint32_t end, JumpTableAddressMap map)
+        : exe(image), lo(start), hi(end), map_address(std::move(map)) {}
+
+    const PS1Executable& exe;
+    std::uint32_t lo;
+    std::uint32_t hi;
+    JumpTableAddressMap map_address;
+    bool indexed = false;
+    bool readable = false;            // every word of [lo, hi) can be read
+    std::vector<Branch> branches;     // static transfers of [lo, hi) by (target, source)
+    std::vector<std::uint8_t> flags;  // per word of [lo, hi + 4): kVisited | kWanted, clear between uses
+
+    // Builds the index once. A word that cannot be read rejects every site of the function, so the scan
+    // stops there.
+    void index() {
+        if (indexed) return;
+        indexed = true;
+        for (std::uint64_t a = lo; a < hi; a += 4) {
+            const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
+            if (!w) {
+                branches.clear();
+                return;
+            }
+            const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
+            if (has_static_target(cf.kind)) branches.push_back({cf.target, static_cast<std::uint32_t>(a)});
+        }
+        std::sort(branches.begin(), branches.end());
+        readable = true;
     }
-    return visited;
-}
 
-bool resolve(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi, std::uint32_t jr_pc,
-             std::uint32_t reg, ExactJumpTable& out, const JumpTableAddressMap& map_address,
-             std::uint32_t code_lo, std::uint32_t code_hi) {
-    if (!(lo < hi && lo <= jr_pc && jr_pc < hi) || lo % 4 || hi % 4 || jr_pc % 4) return false;
-    if (reg == kRegZero || reg == kRegRa) return false;
-    if (code_lo == 0 && code_hi == 0) {
-        code_lo = exe.header.t_addr;
-        code_hi = image_end(exe);
+    // The branches whose target lies in (after, up_to].
+    auto into(std::uint64_t after, std::uint64_t up_to) const {
+        const auto first = std::partition_point(branches.begin(), branches.end(),
+                                                [&](const Branch& b) { return b.target <= after; });
+        const auto last =
+            std::partition_point(first, branches.end(), [&](const Branch& b) { return b.target <= up_to; });
+        return std::make_pair(first, last);
     }
-    if (code_lo >= code_hi || code_lo % 4 || code_hi % 4) return false;
 
-    const Site site(exe, lo);
-    const std::uint64_t lo64 = lo;
+    // Some word of the function below def branches into (def, use], past the definition.
+    bool branch_into(std::uint64_t def, std::uint64_t use) const {
+        const auto [first, last] = into(def, use);
+        return std::any_of(first, last, [&](const Branch& b) { return b.source < def; });
+    }
+};
 
-    // The jump itself: exactly jr reg.
-    const std::optional<std::uint32_t> jr = site.word(jr_pc);
-    if (!jr || *jr != ((reg << 21) | kJr)) return false;
+namespace {
 
-    // The load of the slot, directly before the jr or one nop earlier.
-    if (jr_pc < lo64 + 4) return false;
-    std::uint64_t l = jr_pc - 4;
-    std::optional<std::uint32_t> lw = site.word(l);
+using Function = JumpTableResolver::Function;
+
+constexpr std::uint8_t kVisited = 1;
+constexpr std::uint8_t kWanted = 2;
+
+// The dispatch sequence of one site, named as in the diagram at the top.
+struct Layout {
+    std::uint32_t jr_pc = 0;
+    std::uint32_t reg = 0;
+    std::uint64_t l = 0;
+    std::uint32_t b = 0;
+    std::int32_t d = 0;
+    std::uint32_t k = 0;
+    std::uint32_t i = 0;
+    std::uint32_t g = 0;
+    bool nop_form = false;
+    std::uint64_t m = 0;
+    std::uint64_t n = 0;
+    std::uint32_t count = 0;
+    BaseDef base;
+    std::uint64_t g0 = 0;
+};
+
+// The jr, the load of the slot (directly before the jr or one nop earlier) and the index arithmetic:
+// sll k, i, 2 then addu b, k, G (either order).
+bool match_load(const Site& site, std::uint64_t lo64, Layout& s) {
+    const std::optional<std::uint32_t> jr = site.word(s.jr_pc);
+    if (!jr || *jr != ((s.reg << 21) | kJr)) return false;
+    if (s.jr_pc < lo64 + 4) return false;
+    s.l = s.jr_pc - 4;
+    std::optional<std::uint32_t> lw = site.word(s.l);
     if (!lw) return false;
     if (*lw == 0) {
-        if (jr_pc < lo64 + 8) return false;
-        l = jr_pc - 8;
-        lw = site.word(l);
+        if (s.jr_pc < lo64 + 8) return false;
+        s.l = s.jr_pc - 8;
+        lw = site.word(s.l);
         if (!lw) return false;
     }
-    if (opcode_of(*lw) != kLw || rt_of(*lw) != reg || rs_of(*lw) == kRegZero) return false;
-    const std::uint32_t b = rs_of(*lw);
-    const std::int32_t d = simm_of(*lw);
-    if (l < lo64 + 8 || site.in_delay_slot(l)) return false;
+    if (opcode_of(*lw) != kLw || rt_of(*lw) != s.reg || rs_of(*lw) == kRegZero) return false;
+    s.b = rs_of(*lw);
+    s.d = simm_of(*lw);
+    if (s.l < lo64 + 8 || site.in_delay_slot(s.l)) return false;
 
-    // Index arithmetic: sll k, i, 2 then addu b, k, G (either order).
-    const std::optional<std::uint32_t> addu = site.word(l - 4);
-    const std::optional<std::uint32_t> sll = site.word(l - 8);
+    const std::optional<std::uint32_t> addu = site.word(s.l - 4);
+    const std::optional<std::uint32_t> sll = site.word(s.l - 8);
     if (!addu || !sll) return false;
     if (opcode_of(*addu) != kSpecial || funct_of(*addu) != kAddu || shamt_of(*addu) != 0 ||
-        rd_of(*addu) != b) {
+        rd_of(*addu) != s.b) {
         return false;
     }
     if (opcode_of(*sll) != kSpecial || funct_of(*sll) != kSll || rs_of(*sll) != 0 || shamt_of(*sll) != 2) {
         return false;
     }
-    const std::uint32_t k = rd_of(*sll);
-    const std::uint32_t i = rt_of(*sll);
-    if (k == kRegZero || i == kRegZero) return false;
-    if (rs_of(*addu) != k && rt_of(*addu) != k) return false;
-    const std::uint32_t g = rs_of(*addu) != k ? rs_of(*addu) : rt_of(*addu);
-    if (g == kRegZero || g == k || site.in_delay_slot(l - 4)) return false;
+    s.k = rd_of(*sll);
+    s.i = rt_of(*sll);
+    if (s.k == kRegZero || s.i == kRegZero) return false;
+    if (rs_of(*addu) != s.k && rt_of(*addu) != s.k) return false;
+    s.g = rs_of(*addu) != s.k ? rs_of(*addu) : rt_of(*addu);
+    return s.g != kRegZero && s.g != s.k && !site.in_delay_slot(s.l - 4);
+}
 
-    // Bound layout: a nop in the guard's delay slot, or the table's lui there.
-    if (l - 8 < lo64 + 12) return false;
-    const std::optional<std::uint32_t> x = site.word(l - 12);
+// The bound layout (a nop in the guard's delay slot, or the table's lui there), the guard
+// sltiu t, i, COUNT; beq t, $zero, def, and a default that leaves the sequence.
+bool match_guard(const Site& site, std::uint32_t lo, std::uint32_t hi, Layout& s) {
+    const std::uint64_t lo64 = lo;
+    if (s.l - 8 < lo64 + 12) return false;
+    const std::optional<std::uint32_t> x = site.word(s.l - 12);
     if (!x) return false;
-    const bool nop_form = *x == 0;
-    std::uint64_t m = 0;
-    if (nop_form) {
-        m = l - 16;
+    s.nop_form = *x == 0;
+    if (s.nop_form) {
+        s.m = s.l - 16;
     } else {
-        if (l != std::uint64_t{jr_pc} - 8 || l - 8 < lo64 + 16) return false;
-        const std::optional<std::uint32_t> lui = site.word(l - 16);
+        if (s.l != std::uint64_t{s.jr_pc} - 8 || s.l - 8 < lo64 + 16) return false;
+        const std::optional<std::uint32_t> lui = site.word(s.l - 16);
         if (!lui || opcode_of(*lui) != kLui || rs_of(*lui) != kRegZero || rt_of(*lui) == kRegZero) return false;
         const std::uint32_t h = rt_of(*lui);
-        if (opcode_of(*x) != kAddiu || rs_of(*x) != h || rt_of(*x) != g) return false;
-        if (i == h || i == g) return false;
-        m = l - 20;
+        if (opcode_of(*x) != kAddiu || rs_of(*x) != h || rt_of(*x) != s.g) return false;
+        if (s.i == h || s.i == s.g) return false;
+        s.m = s.l - 20;
     }
-    const std::uint64_t n = m - 4;
+    s.n = s.m - 4;
 
-    // Guard: sltiu t, i, COUNT then beq t, $zero, default.
-    const std::optional<std::uint32_t> beq = site.word(m);
-    const std::optional<std::uint32_t> sltiu = site.word(n);
+    const std::optional<std::uint32_t> beq = site.word(s.m);
+    const std::optional<std::uint32_t> sltiu = site.word(s.n);
     if (!beq || !sltiu || opcode_of(*beq) != kBeq) return false;
     if ((rs_of(*beq) == kRegZero) == (rt_of(*beq) == kRegZero)) return false;
     const std::uint32_t t = rs_of(*beq) != kRegZero ? rs_of(*beq) : rt_of(*beq);
-    if (opcode_of(*sltiu) != kSltiu || rs_of(*sltiu) != i || rt_of(*sltiu) != t || i == t) return false;
-    const std::uint32_t count = imm16_of(*sltiu);
-    if (count < 1 || count > 511 || site.in_delay_slot(n)) return false;
+    if (opcode_of(*sltiu) != kSltiu || rs_of(*sltiu) != s.i || rt_of(*sltiu) != t || s.i == t) return false;
+    s.count = imm16_of(*sltiu);
+    if (s.count < 1 || s.count > 511 || site.in_delay_slot(s.n)) return false;
 
-    // The default branch must leave the sequence. A default at the guard's own delay slot (the nop)
-    // would fall into the table load with an unbounded index.
-    const std::uint64_t def = m + 4 + static_cast<std::int64_t>(simm_of(*beq)) * 4;
+    // A default at the guard's own delay slot (the nop) would fall into the table load with an
+    // unbounded index.
+    const std::uint64_t def = s.m + 4 + static_cast<std::int64_t>(simm_of(*beq)) * 4;
     if (def < lo || def >= hi) return false;
-    const bool def_outside =
-        def <= n || def >= std::uint64_t{jr_pc} + 8 || (nop_form && def < l - 8 && def != m + 4);
-    if (!def_outside) return false;
+    return def <= s.n || def >= std::uint64_t{s.jr_pc} + 8 || (s.nop_form && def < s.l - 8 && def != s.m + 4);
+}
 
-    // Base definition and the checks between it and its use.
-    const std::optional<BaseDef> base = find_base(site, l - 8, g);
+// The base definition and the checks between it and its use: no way in past it, no call, no other
+// transfer but the guard, and no other write of G (or of H before the addiu).
+bool match_base(const Site& site, Function& fn, Layout& s) {
+    const std::optional<BaseDef> base = find_base(site, static_cast<std::uint32_t>(s.l - 8), s.g);
     if (!base) return false;
-    if (!nop_form && (base->lui != m + 4 || !base->addiu || *base->addiu != l - 12)) return false;
-    const std::uint64_t u = l - 4;
-    if (nop_form && site.in_delay_slot(base->lui)) return false;
+    s.base = *base;
+    if (!s.nop_form && (base->lui != s.m + 4 || !base->addiu || *base->addiu != s.l - 12)) return false;
+    const std::uint64_t u = s.l - 4;
+    if (s.nop_form && site.in_delay_slot(base->lui)) return false;
     if (base->addiu && site.in_delay_slot(*base->addiu)) return false;
-    if (site.branch_into(base->lui, u)) return false;
-    if (base->addiu && site.branch_into(*base->addiu, u)) return false;
+    fn.index();
+    if (!fn.readable) return false;  // the final scan of the function would fail anyway
+    if (fn.branch_into(base->lui, u)) return false;
+    if (base->addiu && fn.branch_into(*base->addiu, u)) return false;
     for (std::uint64_t a = base->lui; a < u; a += 4) {
         const std::optional<std::uint32_t> w = site.word(a);
         if (!w) return false;
         const ExactCfKind kind = exact_classify_cf(static_cast<std::uint32_t>(a), *w).kind;
         if (kind == ExactCfKind::call || kind == ExactCfKind::indirect_call) return false;
     }
-    for (std::uint64_t a = std::uint64_t{base->lui} + 4; a < l - 8; a += 4) {
+    for (std::uint64_t a = std::uint64_t{base->lui} + 4; a < s.l - 8; a += 4) {
         const std::optional<std::uint32_t> w = site.word(a);
         if (!w) return false;
-        if (a != m && exact_classify_cf(static_cast<std::uint32_t>(a), *w).kind != ExactCfKind::none)
+        if (a != s.m && exact_classify_cf(static_cast<std::uint32_t>(a), *w).kind != ExactCfKind::none)
             return false;
     }
     if (base->addiu) {
         const std::uint32_t h = rs_of(*site.word(*base->addiu));
-        if (site.writes_between(std::uint64_t{*base->addiu} + 4, u, g)) return false;
+        if (site.writes_between(std::uint64_t{*base->addiu} + 4, u, s.g)) return false;
         if (site.writes_between(std::uint64_t{base->lui} + 4, *base->addiu, h)) return false;
-    } else if (site.writes_between(std::uint64_t{base->lui} + 4, u, g)) {
+    } else if (site.writes_between(std::uint64_t{base->lui} + 4, u, s.g)) {
         return false;
     }
-
-    // Table address.
-    const std::int64_t table = (static_cast<std::int64_t>(base->hi16) << 16) + base->lo16 + d;
-    if (table < 0 || table >= (std::int64_t{1} << 32) || table % 4) return false;
-    if (table + 4 * static_cast<std::int64_t>(count) > (std::int64_t{1} << 32)) return false;
-
-    // Slots: every one a code address inside the function.
-    ExactJumpTable result;
-    result.table_base = static_cast<std::uint32_t>(table);
-    result.table_count = count;
-    result.entries.reserve(count);
-    for (std::uint32_t slot = 0; slot < count; ++slot) {
-        const std::uint32_t s = static_cast<std::uint32_t>(table + 4 * std::int64_t{slot});
-        const std::uint32_t s_mapped = map_address ? map_address(s, exe) : s;
-        if (s_mapped < code_lo || std::uint64_t{s_mapped} + 4 > code_hi) return false;
-        const std::optional<std::uint32_t> v = exe.read_word(s_mapped);
-        if (!v || *v % 4) return false;
-        const std::uint32_t target = map_address ? map_address(*v, exe) : *v;
-        if (target < lo || target >= hi) return false;
-        if (!nop_form && !(target <= n || std::uint64_t{target} >= std::uint64_t{jr_pc} + 8)) return false;
-        if (target < code_lo || target >= code_hi || target % 4) return false;
-        const std::optional<std::uint32_t> tw = exe.read_word(target);
-        if (!tw || !FunctionAnalyzer::is_valid_mips_word(*tw)) return false;
-        result.entries.emplace_back(*v, target);
-    }
-
-    // No other way into the sequence. In the nop form a case body may loop back to the dispatch.
-    const std::set<std::uint32_t> cases = walk_cases(exe, result, lo, hi, code_lo, code_hi);
-    const std::uint64_t g0 = nop_form ? base->lui : n;
-    for (std::uint64_t a = lo; a < hi; a += 4) {
-        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
-        if (!w) return false;
-        const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-        if (!has_static_target(cf.kind) || cf.target <= g0 || cf.target > jr_pc) continue;
-        if (a >= g0 && a <= jr_pc) continue;
-        if (!nop_form || !cases.count(static_cast<std::uint32_t>(a))) return false;
-    }
-
-    out = std::move(result);
+    s.g0 = s.nop_form ? base->lui : s.n;
     return true;
 }
 
+// The table: every slot a code address inside the function.
+std::optional<ExactJumpTable> read_slots(const Function& fn, const Layout& s, std::uint32_t code_lo,
+                                         std::uint32_t code_hi) {
+    const std::int64_t table = (static_cast<std::int64_t>(s.base.hi16) << 16) + s.base.lo16 + s.d;
+    if (table < 0 || table >= (std::int64_t{1} << 32) || table % 4) return std::nullopt;
+    if (table + 4 * static_cast<std::int64_t>(s.count) > (std::int64_t{1} << 32)) return std::nullopt;
+    const auto map = [&](std::uint32_t a) { return fn.map_address ? fn.map_address(a, fn.exe) : a; };
+
+    ExactJumpTable result;
+    result.table_base = static_cast<std::uint32_t>(table);
+    result.table_count = s.count;
+    result.entries.reserve(s.count);
+    for (std::uint32_t slot = 0; slot < s.count; ++slot) {
+        const std::uint32_t s_mapped = map(static_cast<std::uint32_t>(table + 4 * std::int64_t{slot}));
+        if (s_mapped < code_lo || std::uint64_t{s_mapped} + 4 > code_hi) return std::nullopt;
+        const std::optional<std::uint32_t> v = fn.exe.read_word(s_mapped);
+        if (!v || *v % 4) return std::nullopt;
+        const std::uint32_t target = map(*v);
+        if (target < fn.lo || target >= fn.hi) return std::nullopt;
+        if (!s.nop_form && !(target <= s.n || std::uint64_t{target} >= std::uint64_t{s.jr_pc} + 8)) {
+            return std::nullopt;
+        }
+        if (target < code_lo || target >= code_hi || target % 4) return std::nullopt;
+        const std::optional<std::uint32_t> tw = fn.exe.read_word(target);
+        if (!tw || !FunctionAnalyzer::is_valid_mips_word(*tw)) return std::nullopt;
+        result.entries.emplace_back(*v, target);
+    }
+    return result;
+}
+
+// Walks every path from the slots' targets, bounded at 2048 words in breadth-first order, until each
+// wanted word (flags kWanted, `pending` of them) has been visited; true when all were. Delay slots are
+// marked, not examined. Leaves flags clear.
+bool cases_reach_all(Function& fn, const ExactJumpTable& table, std::uint32_t code_lo, std::uint32_t code_hi,
+                     std::size_t pending, std::vector<std::uint32_t>& touched) {
+    std::size_t visited = 0;
+    const auto visit = [&](std::uint32_t a) {
+        std::uint8_t& f = fn.flags[(a - fn.lo) / 4];
+        if (f & kVisited) return;
+        if (!f) touched.push_back(a);
+        f |= kVisited;
+        ++visited;
+        if (f & kWanted) --pending;
+    };
+    std::vector<std::uint32_t> queue;
+    for (const auto& entry : table.entries) queue.push_back(entry.second);
+    for (std::size_t head = 0; head < queue.size() && visited <= 2047 && pending > 0; ++head) {
+        const std::uint32_t a = queue[head];
+        if (a < fn.lo || a >= fn.hi || a < code_lo || a >= code_hi) continue;
+        if (fn.flags[(a - fn.lo) / 4] & kVisited) continue;
+        const std::optional<std::uint32_t> w = fn.exe.read_word(a);
+        if (!w || !FunctionAnalyzer::is_valid_mips_word(*w)) continue;
+        visit(a);
+        const ExactCf cf = exact_classify_cf(a, *w);
+        switch (cf.kind) {
+            case ExactCfKind::none:
+                queue.push_back(a + 4);
+                break;
+            case ExactCfKind::conditional:
+                visit(a + 4);
+                queue.push_back(a + 8);
+                queue.push_back(cf.target);
+                break;
+            case ExactCfKind::never_taken:
+            case ExactCfKind::call:
+            case ExactCfKind::indirect_call:
+                visit(a + 4);
+                queue.push_back(a + 8);
+                break;
+            case ExactCfKind::never_taken_likely:
+                queue.push_back(a + 8);
+                break;
+            case ExactCfKind::jump:
+                visit(a + 4);
+                queue.push_back(cf.target);
+                break;
+            case ExactCfKind::return_ra:
+            case ExactCfKind::indirect_jump:
+                visit(a + 4);
+                break;
+        }
+    }
+    for (std::uint32_t a : touched) fn.flags[(a - fn.lo) / 4] = 0;
+    return pending == 0;
+}
+
+// No other way into the sequence (g0, jr_pc]. In the nop form a case body may loop back to the dispatch:
+// such a branch must lie on a path from the cases.
+bool no_other_entry(Function& fn, const Layout& s, const ExactJumpTable& table, std::uint32_t code_lo,
+                    std::uint32_t code_hi) {
+    const auto [first, last] = fn.into(s.g0, s.jr_pc);
+    std::vector<std::uint32_t> touched;
+    std::size_t pending = 0;
+    for (auto it = first; it != last; ++it) {
+        if (it->source >= s.g0 && it->source <= s.jr_pc) continue;
+        if (!s.nop_form) return false;
+        if (fn.flags.empty()) fn.flags.assign((std::uint64_t{fn.hi} - fn.lo) / 4 + 1, 0);
+        std::uint8_t& f = fn.flags[(it->source - fn.lo) / 4];
+        if (f & kWanted) continue;
+        f = kWanted;
+        touched.push_back(it->source);
+        ++pending;
+    }
+    return pending == 0 || cases_reach_all(fn, table, code_lo, code_hi, pending, touched);
+}
+
+bool resolve_site(Function& fn, std::uint32_t jr_pc, std::uint32_t reg, ExactJumpTable& out,
+                  std::uint32_t code_lo, std::uint32_t code_hi) {
+    const std::uint32_t lo = fn.lo;
+    const std::uint32_t hi = fn.hi;
+    if (!(lo < hi && lo <= jr_pc && jr_pc < hi) || lo % 4 || hi % 4 || jr_pc % 4) return false;
+    if (reg == kRegZero || reg == kRegRa) return false;
+    if (code_lo == 0 && code_hi == 0) {
+        code_lo = fn.exe.header.t_addr;
+        code_hi = image_end(fn.exe);
+    }
+    if (code_lo >= code_hi || code_lo % 4 || code_hi % 4) return false;
+
+    const Site site(fn.exe, lo);
+    Layout s;
+    s.jr_pc = jr_pc;
+    s.reg = reg;
+    if (!match_load(site, lo, s) || !match_guard(site, lo, hi, s) || !match_base(site, fn, s)) return false;
+    std::optional<ExactJumpTable> table = read_slots(fn, s, code_lo, code_hi);
+    if (!table || !no_other_entry(fn, s, *table, code_lo, code_hi)) return false;
+    out = std::move(*table);
+    return true;
+}
+
+// A rejected site must leave nothing behind, not even reserved storage.
+void clear(ExactJumpTable& out) {
+    out.table_base = 0;
+    out.table_count = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(out.entries);
+}
+
 }  // namespace
+
+JumpTableResolver::JumpTableResolver(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi,
+                                     JumpTableAddressMap map_address)
+    : function_(std::make_unique<Function>(exe, lo, hi, std::move(map_address))) {}
+
+JumpTableResolver::~JumpTableResolver() = default;
+
+bool JumpTableResolver::resolve(std::uint32_t jr_pc, std::uint32_t reg, ExactJumpTable& out,
+                                std::uint32_t code_lo, std::uint32_t code_hi) {
+    clear(out);
+    const auto key = std::make_tuple(jr_pc, reg, code_lo, code_hi);
+    auto it = answers_.find(key);
+    if (it == answers_.end()) {
+        ExactJumpTable table;
+        const bool found = resolve_site(*function_, jr_pc, reg, table, code_lo, code_hi);
+        it = answers_.emplace(key, found ? std::optional<ExactJumpTable>(std::move(table)) : std::nullopt)
+                 .first;
+    }
+    if (!it->second) return false;
+    out = *it->second;
+    return true;
+}
 
 bool resolve_exact_bounded_jump_table(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi,
                                       std::uint32_t jr_pc, std::uint32_t reg, ExactJumpTable& out,
                                       const JumpTableAddressMap& map_address, std::uint32_t code_lo,
                                       std::uint32_t code_hi) {
-    // A rejected site must leave nothing behind, not even reserved storage.
-    out.table_base = 0;
-    out.table_count = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(out.entries);
-    return resolve(exe, lo, hi, jr_pc, reg, out, map_address, code_lo, code_hi);
+    return JumpTableResolver(exe, lo, hi, map_address).resolve(jr_pc, reg, out, code_lo, code_hi);
 }
 
 }  // namespace Quillfer

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,5 +31,30 @@ bool resolve_exact_bounded_jump_table(const PS1Executable& exe, std::uint32_t lo
                                       std::uint32_t jr_pc, std::uint32_t reg, ExactJumpTable& out,
                                       const JumpTableAddressMap& map_address, std::uint32_t code_lo,
                                       std::uint32_t code_hi);
+
+// The same proofs for many sites of one function [lo, hi): the function's branches are indexed once, on
+// the first site that needs them, and each site's answer is kept. The image must outlive the resolver.
+class JumpTableResolver {
+public:
+    JumpTableResolver(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi,
+                      JumpTableAddressMap map_address = {});
+
+    // resolve_exact_bounded_jump_table for this function.
+    bool resolve(std::uint32_t jr_pc, std::uint32_t reg, ExactJumpTable& out, std::uint32_t code_lo,
+                 std::uint32_t code_hi);
+
+    JumpTableResolver(const JumpTableResolver&) = delete;
+    JumpTableResolver& operator=(const JumpTableResolver&) = delete;
+    ~JumpTableResolver();
+
+    struct Function;  // the image, bounds, branch index and scratch flags of the function
+
+private:
+    std::unique_ptr<Function> function_;
+    // (jr_pc, reg, code_lo, code_hi) -> the table, or none when the site was rejected
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
+             std::optional<ExactJumpTable>>
+        answers_;
+};
 
 }  // namespace Quillfer

@@ -353,4 +353,102 @@ TEST(JumpTable, AddressMappingOfSlotsAndWords) {
     EXPECT_EQ(mapped.size(), 8u);
 }
 
+// One function of many nop-form switches, each falling into the next (the tables follow the code).
+// Every third switch has a case looping back into its own dispatch; some are entered by a case of a
+// neighbour, a way in that none of their own cases reaches.
+struct ManySwitches {
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> jrs;
+    std::uint32_t end = 0;  // the function's end: the first table
+    std::vector<bool> rejected;  // per switch
+    std::size_t resolvable = 0;
+    std::size_t resolvable_cases = 0;
+};
+
+ManySwitches make_many_switches(std::uint32_t switches) {
+    constexpr std::uint32_t kV0 = 2, kV1 = 3;
+    ManySwitches m;
+    std::vector<std::uint32_t> counts, tables, slots, first_case, ats;
+    for (std::uint32_t k = 0; k < switches; ++k) {
+        const std::uint32_t count = 2 + k % 4;
+        const bool loops = k % 3 == 0;
+        const std::uint32_t at = kBase + 4 * static_cast<std::uint32_t>(m.words.size());
+        const std::uint32_t after = at + 4 * (9 + 3 * (count - 1) + 1 + (loops ? 2 : 0));
+        tables.push_back(static_cast<std::uint32_t>(m.words.size()));  // patched below: the lui and lw
+        m.words.insert(m.words.end(), {0, i_type(11, kA0, kT0, static_cast<std::int32_t>(count)),
+                                       branch(4, kT0, 0, at + 8, after), kNop, r_type(0, kA0, kV0, 2, 0),
+                                       r_type(kV0, kV1, kV0, 0, 0x21), 0, r_type(kV0, 0, 0, 0, 8), kNop});
+        m.jrs.push_back(at + 28);
+        for (std::uint32_t c = 0; c < count; ++c) {
+            slots.push_back(kBase + 4 * static_cast<std::uint32_t>(m.words.size()));
+            m.words.push_back(i_type(9, 0, kV0, static_cast<std::int32_t>(c)));
+            if (c + 1 < count) m.words.insert(m.words.end(), {j_type(2, after), kNop});
+        }
+        if (loops) {
+            const std::uint32_t from = kBase + 4 * static_cast<std::uint32_t>(m.words.size());
+            m.words.insert(m.words.end(), {branch(4, 0, 0, from, at + 16), kNop});
+        }
+        first_case.push_back(static_cast<std::uint32_t>(slots.size() - count));
+        ats.push_back(at);
+        counts.push_back(count);
+    }
+    // A way in from the first case of a neighbour: switch k - 1 jumps past the base of every switch
+    // k = 2 (mod 5), switch k + 1 to past the guard of every k = 4 (mod 5).
+    const auto enter = [&](std::uint32_t from, std::uint32_t to) {
+        m.words[(slots[first_case[from]] - kBase) / 4 + 1] = j_type(2, ats[to] + 16);
+    };
+    for (std::uint32_t k = 0; k < switches; ++k) {
+        const bool entered = (k % 5 == 2 && k > 0) || (k % 5 == 4 && k + 1 < switches);
+        if (entered) enter(k % 5 == 2 ? k - 1 : k + 1, k);
+        m.rejected.push_back(entered);
+        if (!entered) {
+            ++m.resolvable;
+            m.resolvable_cases += counts[k];
+        }
+    }
+    m.words.insert(m.words.end(), {kJrRa, kNop});  // the last default, inside the function
+    m.end = kBase + 4 * static_cast<std::uint32_t>(m.words.size());
+    std::uint32_t slot_address = m.end;
+    for (std::uint32_t k = 0; k < switches; ++k) {
+        const std::int32_t lo = static_cast<std::int16_t>(slot_address & 0xFFFF);
+        const auto hi = static_cast<std::int32_t>((slot_address - static_cast<std::uint32_t>(lo)) >> 16);
+        m.words[tables[k]] = i_type(15, 0, kV1, hi);
+        m.words[tables[k] + 6] = i_type(35, kV0, kV0, lo);
+        slot_address += 4 * counts[k];
+    }
+    m.words.insert(m.words.end(), slots.begin(), slots.end());
+    return m;
+}
+
+// One resolver answers every site of the function as a fresh resolver per site does, and again the
+// same from its kept answers.
+TEST(JumpTable, ManySwitchesInOneFunction) {
+    const ManySwitches m = make_many_switches(60);
+    const PS1Executable exe = make_exe(m.words);
+    Quillfer::JumpTableResolver resolver(exe, kBase, m.end);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::size_t resolved = 0, cases = 0;
+        for (std::size_t k = 0; k < m.jrs.size(); ++k) {
+            SCOPED_TRACE(k);
+            ExactJumpTable shared = junk_table(), fresh = junk_table();
+            const bool ok = resolver.resolve(m.jrs[k], 2, shared, 0, 0);
+            EXPECT_EQ(ok,
+                      resolve_exact_bounded_jump_table(exe, kBase, m.end, m.jrs[k], 2, fresh, nullptr, 0, 0));
+            EXPECT_EQ(ok, !m.rejected[k]);
+            EXPECT_EQ(shared.table_base, fresh.table_base);
+            EXPECT_EQ(shared.entries, fresh.entries);
+            if (!ok) expect_empty(shared);
+            resolved += ok;
+            cases += shared.entries.size();
+        }
+        EXPECT_EQ(resolved, m.resolvable);
+        EXPECT_EQ(cases, m.resolvable_cases);
+    }
+    // A narrower code range is another question, not the kept answer.
+    ExactJumpTable table;
+    EXPECT_FALSE(resolver.resolve(m.jrs[0], 2, table, kBase, m.end));
+    EXPECT_TRUE(resolver.resolve(m.jrs[0], 2, table, 0, 0));
+}
+
 }  // namespace
