@@ -9,11 +9,8 @@ set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_WINDOW_TEST_XVFB:-}" ]; then
-    LAUNCHER_WINDOW_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 
 # The red channel of the brightest pixel (by red) in a w x h box at x, y of a screenshot.
 red_at() {  # <png> <x> <y> <w> <h>
