@@ -1,8 +1,11 @@
 # Shared by the launcher's Xvfb scripts (sourced, after the script set `launcher` to the program's path
-# and `source_dir` to the repository): a scratch folder removed at exit, an X server of the script's own
-# (one line, right after sourcing: `own_display`), fail with the launcher's standard error, a repository copy to run in, fake zenity and xdg-open first on PATH (their calls go to
-# zenity.log and xdg-open.log in the scratch folder), starting and stopping the launcher, screenshots
-# and clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
+# and `source_dir` to the repository): a scratch folder removed at exit, an X server of the script's own,
+# fail with the launcher's standard error, a repository copy to run in, fake zenity and xdg-open first on
+# PATH (their calls go to zenity.log and xdg-open.log in the scratch folder), starting and stopping the
+# launcher, screenshots and clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when
+# it has one. A script starts with:
+#     . "$source_dir/tests/cli/launcher_harness.sh"
+#     own_display
 work=$(mktemp -d)
 pid=
 xvfb_pid=
