@@ -17,20 +17,34 @@ if [ ${#targets[@]} -eq 0 ]; then
     echo "fuzz: no targets"
     exit 0
 fi
-passed=0
-for target in "${targets[@]}"; do
-    name=$(basename "$target")
+# one target per core at a time, so each still gets a core for its whole budget
+fuzz_one() {  # <target>
+    local name corpus seeds=()
+    name=$(basename "$1")
     corpus="$build/corpus/$name"
     mkdir -p "$corpus"
-    seeds=()
     [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
-    echo "fuzz: $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-        -artifact_prefix="$build/crashes/$name-" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1 || {
-        tail -n 60 "$build/$name.log"
-        echo "fuzz: $name FAILED"
-        exit 1
-    }
-    passed=$((passed + 1))
+    "$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+        -artifact_prefix="$build/crashes/$name-" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1
+}
+declare -A running=()  # pid -> target name
+failed=()
+reap() {  # waits for one target to end and records it
+    local pid code=0
+    wait -n -p pid "${!running[@]}" || code=$?
+    [ "$code" = 0 ] || failed+=("${running[$pid]}")
+    unset "running[$pid]"
+}
+for target in "${targets[@]}"; do
+    [ ${#running[@]} -ge "$(nproc)" ] && reap
+    echo "fuzz: $(basename "$target") for ${seconds}s"
+    fuzz_one "$target" &
+    running[$!]=$(basename "$target")
 done
-echo "fuzz: $passed passed, 0 failed"
+while [ ${#running[@]} -gt 0 ]; do reap; done
+for name in "${failed[@]}"; do
+    tail -n 60 "$build/$name.log"
+    echo "fuzz: $name FAILED"
+done
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]

@@ -1,20 +1,40 @@
 # Shared by the launcher's Xvfb scripts (sourced, after the script set `launcher` to the program's path
-# and `source_dir` to the repository): a scratch folder removed at exit, fail with the launcher's
-# standard error, a repository copy to run in, fake zenity and xdg-open first on PATH (their calls go to
-# zenity.log and xdg-open.log in the scratch folder), starting and stopping the launcher, screenshots
-# and clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
+# and `source_dir` to the repository): a scratch folder removed at exit, an X server of the script's own,
+# fail with the launcher's standard error, a repository copy to run in, fake zenity and xdg-open first on
+# PATH (their calls go to zenity.log and xdg-open.log in the scratch folder), starting and stopping the
+# launcher, screenshots and clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when
+# it has one. A script starts with:
+#     . "$source_dir/tests/cli/launcher_harness.sh"
+#     own_display
 work=$(mktemp -d)
 pid=
+xvfb_pid=
 cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # a stopped script still ends its launcher and X server
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
     [ -n "${LAUNCHER_SHOTS:-}" ] && [ -d "${repo:-}" ] && cp -r "$repo" "$LAUNCHER_SHOTS/repo"
     exit 1
+}
+# Starts Xvfb on a display number it finds free itself (-displayfd writes it once the server takes
+# connections) and points DISPLAY there, so scripts run side by side each on their own display; the
+# server ends with the script.
+own_display() {
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 1 200); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || fail "Xvfb gave no display in 10 s"
+    export DISPLAY=:$(cat "$work/display")
 }
 # Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
 export ASAN_OPTIONS=detect_leaks=0

@@ -10,11 +10,8 @@ set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_LAYOUT_TEST_XVFB:-}" ]; then
-    LAUNCHER_LAYOUT_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 click_wait=0.5
 
 # The repository's three games, all built; vm2 has both discs, vm1 and vm2 were played, vm3's disc is

@@ -8,11 +8,8 @@
 set -euo pipefail
 launcher=$(realpath "$2")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_PAGE_TEST_XVFB:-}" ]; then
-    LAUNCHER_PAGE_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 click_wait=0.5
 
 # Four games: vm1 and vm2 built in both build folders with a mouse camera, vm1 also with its widescreen

@@ -16,11 +16,8 @@ set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_PLAY_TEST_XVFB:-}" ]; then
-    LAUNCHER_PLAY_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 
 # ---- the collection: vm1 built with the fake game; the framework stand-ins; a toolchain pack
 repo=$work/repo

@@ -9,11 +9,8 @@ set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_SAVES_TEST_XVFB:-}" ]; then
-    LAUNCHER_SAVES_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 click_wait=0.8
 
 # The repository's collection, with the first game installed (a build marker and its program) and

@@ -9,11 +9,8 @@ set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_WINDOW_TEST_XVFB:-}" ]; then
-    LAUNCHER_WINDOW_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 
 # Takes screenshots until the card frame at x has the red wanted (">" or "<" a value), up to ~10 s.
 until_red() {  # <name> <x> <op> <value>
