@@ -11,11 +11,8 @@ set -euo pipefail
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${LAUNCHER_KEYBOARD_TEST_XVFB:-}" ]; then
-    LAUNCHER_KEYBOARD_TEST_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$@"
-fi
-
 . "$source_dir/tests/cli/launcher_harness.sh"
+own_display
 
 # The repository's collection, every game built with the fake game program and its discs found, with a
 # mouse camera and one quick save each.
