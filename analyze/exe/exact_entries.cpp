@@ -80,7 +80,7 @@ Function function_of(const PS1Executable& exe, const ExactRanges& ranges, const 
         f.has_prologue = FunctionAnalyzer::is_prologue(*first, f.stack_frame);
     }
     f.has_jr_ra = r.returns != 0;
-    f.name = fmt::format("func_{:08X}", f.start);
+    f.name = function_name(f.start);
     if (const int region = exact_region_of(ranges, f.start); region >= 0) f.region = ranges[region];
     return f;
 }
