@@ -56,9 +56,14 @@ void sort_functions_unique(std::vector<FunctionRecord>& functions) {
 }
 
 void sort_edges(std::vector<CallEdge>& edges) {
-    std::sort(edges.begin(), edges.end(), [](const CallEdge& a, const CallEdge& b) {
+    const auto before = [](const CallEdge& a, const CallEdge& b) {
         return a.from != b.from ? a.from < b.from : a.pc < b.pc;
-    });
+    };
+    // Edges mostly arrive in order. Strictly ascending keys have one sorted order, so skipping the sort
+    // then gives what it would; equal keys keep the sort's own order.
+    const auto not_before = [&](const CallEdge& a, const CallEdge& b) { return !before(a, b); };
+    if (std::adjacent_find(edges.begin(), edges.end(), not_before) == edges.end()) return;
+    std::sort(edges.begin(), edges.end(), before);
 }
 
 void sort_refs(std::vector<DataRef>& refs) {

@@ -274,7 +274,7 @@ void pass_function_records(BuildState& s, const std::vector<Function>& functions
         r.end = f.end;
         r.size = f.end > f.start ? f.end - f.start : 0;
         r.instructions = r.size / 4;
-        r.name = fmt::format("func_{:08X}", f.start);
+        r.name = function_name(f.start);
         r.has_prologue = f.has_prologue;
         r.has_epilogue = f.has_jr_ra;
         r.is_data = f.is_likely_data;

@@ -46,11 +46,18 @@ Grade grade(const FunctionRecord& r) {
     return {Confidence::low, kNothing};
 }
 
+// "u32 name(u32 a0, u32 a1)", or void for no result or no arguments; appended by hand, once per function.
 std::string prototype(const FunctionRecord& r) {
-    std::string arguments;
-    for (int i = 0; i < r.args; ++i) arguments += fmt::format("{}u32 a{}", i == 0 ? "" : ", ", i);
-    if (arguments.empty()) arguments = "void";
-    return fmt::format("{} {}({})", r.returns_v0 || r.returns_v1 ? "u32" : "void", r.name, arguments);
+    std::string text = r.returns_v0 || r.returns_v1 ? "u32 " : "void ";
+    text += r.name;
+    text += '(';
+    for (int i = 0; i < r.args; ++i) {
+        text += i == 0 ? "u32 a" : ", u32 a";
+        text += std::to_string(i);
+    }
+    if (r.args <= 0) text += "void";
+    text += ')';
+    return text;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ void pass_reachability(BuildState& s) {
 }
 
 void pass_degrees(BuildState& s) {
-    std::sort(s.links.begin(), s.links.end());
+    if (!std::is_sorted(s.links.begin(), s.links.end())) std::sort(s.links.begin(), s.links.end());
     s.links.erase(std::unique(s.links.begin(), s.links.end()), s.links.end());
     // A distinct (record, target) pair is one callee of the record and, at a start, one caller of it.
     for (const auto& [from, target] : s.links) {

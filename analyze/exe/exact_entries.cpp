@@ -3,8 +3,6 @@
 // changing, at most 64 times, with a fallback to the explicit roots.
 #include <algorithm>
 #include <iterator>
-#include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -20,10 +18,12 @@ namespace Quillfer {
 
 namespace {
 
-using AddressSet = std::set<std::uint32_t>;
-using SitePairs = std::set<std::pair<std::uint32_t, bool>>;
+// Ascending, no duplicates.
+using AddressSet = std::vector<std::uint32_t>;
 
 constexpr std::uint32_t kPassBudget = 65;  // one more than the passes that may run
+
+bool holds(const AddressSet& set, std::uint32_t x) { return std::binary_search(set.begin(), set.end(), x); }
 
 // The walks of one set of entries, each bounded by the next entry (the last one by the image end).
 // Walks are pure, so a root walked with the same limit in the previous round is taken from there.
@@ -37,20 +37,23 @@ public:
         const ExactWalkResult* result = nullptr;
     };
 
+    // The results stay valid until the next call.
     std::vector<Walk> walk_all(const AddressSet& entries) {
-        std::map<std::uint32_t, Cached> next;
+        std::vector<Cached> next;
+        next.reserve(entries.size());  // no reallocation: the walks point into it
         std::vector<Walk> walks;
         walks.reserve(entries.size());
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            const std::uint32_t limit = std::next(it) != entries.end() ? *std::next(it) : image_end_;
-            Cached cached;
-            if (auto old = previous_.find(*it); old != previous_.end() && old->second.limit == limit) {
-                cached = std::move(old->second);
+        auto old = previous_.begin();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::uint32_t root = entries[i];
+            const std::uint32_t limit = i + 1 < entries.size() ? entries[i + 1] : image_end_;
+            while (old != previous_.end() && old->root < root) ++old;
+            if (old != previous_.end() && old->root == root && old->limit == limit) {
+                next.push_back(std::move(*old));
             } else {
-                cached = {limit, std::make_unique<ExactWalkResult>(exact_walk(scope_, *it, limit))};
+                next.push_back({root, limit, exact_walk(scope_, root, limit)});
             }
-            walks.push_back({*it, limit, cached.result.get()});
-            next.emplace(*it, std::move(cached));
+            walks.push_back({root, limit, &next.back().result});
         }
         previous_ = std::move(next);
         return walks;
@@ -58,12 +61,13 @@ public:
 
 private:
     struct Cached {
+        std::uint32_t root = 0;
         std::uint32_t limit = 0;
-        std::unique_ptr<ExactWalkResult> result;
+        ExactWalkResult result;
     };
     const ExactWalkScope& scope_;
     std::uint32_t image_end_;
-    std::map<std::uint32_t, Cached> previous_;
+    std::vector<Cached> previous_;  // ascending root
 };
 
 Function function_of(const PS1Executable& exe, const ExactRanges& ranges, const EntryWalks::Walk& walk) {
@@ -76,68 +80,86 @@ Function function_of(const PS1Executable& exe, const ExactRanges& ranges, const 
         f.has_prologue = FunctionAnalyzer::is_prologue(*first, f.stack_frame);
     }
     f.has_jr_ra = r.returns != 0;
-    f.name = fmt::format("func_{:08X}", f.start);
+    f.name = function_name(f.start);
     if (const int region = exact_region_of(ranges, f.start); region >= 0) f.region = ranges[region];
     return f;
 }
 
-// What a pass settles: the entries, the call targets among them, and each call target's call sites.
+// What a pass settles: the entries, the call targets among them, and every call to those targets.
 struct PassState {
     AddressSet entries;
     AddressSet jal_entries;
-    std::map<std::uint32_t, SitePairs> transfers;
+    std::vector<ExactCall> transfers;  // ascending
 };
+
+// The calls of all walks to targets that are no explicit root, ascending and without duplicates.
+std::vector<ExactCall> calls_of(const std::vector<EntryWalks::Walk>& walks, const AddressSet& explicit_roots) {
+    std::vector<ExactCall> calls;
+    for (const EntryWalks::Walk& walk : walks) {
+        for (const ExactCall& call : walk.result->calls) {
+            if (!holds(explicit_roots, call.target)) calls.push_back(call);
+        }
+    }
+    std::sort(calls.begin(), calls.end());
+    calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
+    return calls;
+}
 
 // One pass of the fixed point: every call target of the entries' walks that is no explicit root becomes
 // an entry, unless the entry below it reaches it anyway.
 void run_pass(const ExactWalkScope& scope, std::uint32_t end, const AddressSet& explicit_roots,
               EntryWalks& walker, PassState& state) {
-    AddressSet targets;
-    std::map<std::uint32_t, SitePairs> sites;
-    for (const EntryWalks::Walk& walk : walker.walk_all(state.entries)) {
-        targets.insert(walk.result->call_targets.begin(), walk.result->call_targets.end());
-        for (const auto& [target, pairs] : walk.result->call_sites) {
-            sites[target].insert(pairs.begin(), pairs.end());
+    state.transfers = calls_of(walker.walk_all(state.entries), explicit_roots);
+    state.jal_entries.clear();
+    for (const ExactCall& call : state.transfers) {
+        if (state.jal_entries.empty() || state.jal_entries.back() != call.target) {
+            state.jal_entries.push_back(call.target);
         }
     }
-    state.jal_entries.clear();
-    state.transfers.clear();
-    for (std::uint32_t target : targets) {
-        if (explicit_roots.count(target) != 0) continue;
-        state.jal_entries.insert(target);
-        state.transfers.emplace(target, std::move(sites[target]));
-    }
-    AddressSet& entries = state.entries;
-    entries = explicit_roots;
-    entries.insert(state.jal_entries.begin(), state.jal_entries.end());
+    AddressSet all;
+    all.reserve(explicit_roots.size() + state.jal_entries.size());
+    std::set_union(explicit_roots.begin(), explicit_roots.end(), state.jal_entries.begin(),
+                   state.jal_entries.end(), std::back_inserter(all));
 
     // A call target that the entry below it reaches anyway, once it is no boundary, is that
-    // entry's own code.
+    // entry's own code. Entries below a target are already settled, those above it not yet.
     ExactReachTest reach(scope);
-    for (std::uint32_t target : state.jal_entries) {
-        const auto at = entries.find(target);
-        if (at == entries.end() || explicit_roots.count(target) != 0 || at == entries.begin()) continue;
-        const std::uint32_t below = *std::prev(at);
-        const std::uint32_t above = std::next(at) != entries.end() ? *std::next(at) : end;
-        if (reach.reaches(below, above, target)) entries.erase(at);
+    AddressSet& entries = state.entries;
+    entries.clear();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::uint32_t target = all[i];
+        if (!entries.empty() && holds(state.jal_entries, target)) {
+            const std::uint32_t above = i + 1 < all.size() ? all[i + 1] : end;
+            if (reach.reaches(entries.back(), above, target)) continue;
+        }
+        entries.push_back(target);
     }
 }
 
 // Each absorbed call target, with the owner whose walk holds it and the first call site inside it.
 void record_transfers(const PassState& state, const std::vector<EntryWalks::Walk>& kept,
                       FunctionAnalysisResult& result) {
-    for (std::uint32_t target : state.jal_entries) {
-        if (state.entries.count(target) != 0) continue;
-        const auto owner = std::find_if(kept.begin(), kept.end(),
-                                        [&](const EntryWalks::Walk& w) { return w.result->visits(target); });
-        const auto pairs = state.transfers.find(target);
-        if (owner == kept.end() || pairs == state.transfers.end()) continue;
-        for (const auto& [site, via_register] : pairs->second) {
-            if (!owner->result->visits(site)) continue;
+    // The walks' windows are disjoint and ascending; only a delay slot may pass a window's end.
+    const auto owner_of = [&](std::uint32_t target) -> const EntryWalks::Walk* {
+        auto at = std::upper_bound(kept.begin(), kept.end(), target,
+                                   [](std::uint32_t x, const EntryWalks::Walk& w) { return x < w.root; });
+        if (at == kept.begin()) return nullptr;
+        const auto first = at - 1 == kept.begin() ? kept.begin() : at - 2;
+        const auto owner = std::find_if(first, at, [&](const EntryWalks::Walk& w) { return w.result->visits(target); });
+        return owner != at ? &*owner : nullptr;
+    };
+    for (auto call = state.transfers.begin(); call != state.transfers.end();) {
+        const std::uint32_t target = call->target;
+        const auto last = std::find_if(call, state.transfers.end(),
+                                       [&](const ExactCall& c) { return c.target != target; });
+        const EntryWalks::Walk* owner = holds(state.entries, target) ? nullptr : owner_of(target);
+        for (; owner != nullptr && call != last; ++call) {
+            if (!owner->result->visits(call->site)) continue;
             const std::uint32_t owner_end = owner->result->visited.back() + 4;
-            result.exact_transfers.push_back({target, owner->root, owner_end, site, via_register});
+            result.exact_transfers.push_back({target, owner->root, owner_end, call->site, call->via_register});
             break;
         }
+        call = last;
     }
 }
 
@@ -154,8 +176,10 @@ FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
     for (std::uint32_t root : roots) {
         if (root < exe->header.t_addr || root >= end || root % 4 != 0) continue;
         if (!ranges.empty() && exact_region_of(ranges, root) < 0) continue;
-        explicit_roots.insert(root);
+        explicit_roots.push_back(root);
     }
+    std::sort(explicit_roots.begin(), explicit_roots.end());
+    explicit_roots.erase(std::unique(explicit_roots.begin(), explicit_roots.end()), explicit_roots.end());
     fmt::print("\n=== Exact-Entry Function Analysis ===\n\n");
     fmt::print("Explicit entries: {}\n", explicit_roots.size());
 
@@ -192,7 +216,7 @@ FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
         result.total_instructions += static_cast<std::uint32_t>(r.visited.size());
         result.jr_ra_count += r.returns;
         if (f.has_prologue) ++result.prologue_count;
-        result.exact_owned.insert(r.visited.begin(), r.visited.end());
+        for (std::uint32_t a : r.visited) result.exact_owned.insert(result.exact_owned.end(), a);
         result.functions.push_back(std::move(f));
     }
     record_transfers(state, kept, result);

@@ -94,6 +94,14 @@ public:
                 result_.visited.push_back(base_ + 4 * (static_cast<std::uint32_t>(i) * 64 + bit));
             }
         }
+        std::vector<ExactCall>& calls = result_.calls;
+        std::sort(calls.begin(), calls.end());
+        calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
+        for (const ExactCall& call : calls) {
+            if (result_.call_targets.empty() || result_.call_targets.back() != call.target) {
+                result_.call_targets.push_back(call.target);
+            }
+        }
         return std::move(result_);
     }
 
@@ -274,8 +282,7 @@ private:
             if (from < 0 || to < 0) return;
             if (from != to && scope_.cross_region_entries.count(target) == 0) return;
         }
-        result_.call_targets.insert(target);
-        result_.call_sites[target].emplace(site, via_register);
+        result_.calls.push_back({target, site, via_register});
     }
 
     const ExactWalkScope& scope_;

@@ -2,8 +2,8 @@
 // window [root, limit) and records what it owns, what it calls and how often it returns.
 #pragma once
 
+#include <compare>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -29,11 +29,18 @@ struct ExactWalkScope {
     ExactBranchIndex branches;
 };
 
+// One call the walk offers: the target, the transferring word, and whether through a proven constant.
+struct ExactCall {
+    std::uint32_t target = 0;
+    std::uint32_t site = 0;
+    bool via_register = false;
+    auto operator<=>(const ExactCall&) const = default;
+};
+
 struct ExactWalkResult {
-    std::vector<std::uint32_t> visited;  // ascending, no duplicates: examined words and marked delay slots
-    std::set<std::uint32_t> call_targets;
-    // per call target: (address of the transferring word, through a proven constant register)
-    std::map<std::uint32_t, std::set<std::pair<std::uint32_t, bool>>> call_sites;
+    std::vector<std::uint32_t> visited;       // ascending, no duplicates: examined words and marked delay slots
+    std::vector<std::uint32_t> call_targets;  // ascending, no duplicates
+    std::vector<ExactCall> calls;             // ascending, no duplicates
     std::set<std::uint32_t> indirect_targets;  // jr targets resolved inside the window
     std::uint32_t returns = 0;                 // jr $ra words examined
 

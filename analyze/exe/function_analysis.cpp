@@ -103,6 +103,13 @@ bool find_preprologue_setup_start(const PS1Executable& exe, std::uint32_t prolog
     return true;
 }
 
+std::string function_name(std::uint32_t start) {
+    // Built by hand: one name per function, and a format call costs more than the rest of the record.
+    std::string name = "func_00000000";
+    for (std::size_t i = name.size(); start != 0; start >>= 4) name[--i] = "0123456789ABCDEF"[start & 0xF];
+    return name;
+}
+
 FunctionAnalyzer::FunctionAnalyzer(const PS1Executable& image) : exe(&image) {}
 
 void FunctionAnalyzer::add_forced_entry(std::uint32_t address) {
@@ -451,7 +458,7 @@ struct DiscoveryPhases {
             f.is_likely_data = analyzer.is_likely_data_section(s, f.end);
         }
         f.size = f.end - s;
-        f.name = fmt::format("func_{:08X}", s);
+        f.name = function_name(s);
         if (const std::optional<std::uint32_t> first = exe->read_word(s)) {
             f.has_prologue = FunctionAnalyzer::is_prologue(*first, f.stack_frame);
         }

@@ -50,6 +50,9 @@ struct FunctionAnalysisResult {
     std::set<std::uint32_t> exact_owned;
 };
 
+// "func_XXXXXXXX": the name of an unnamed function starting at start.
+std::string function_name(std::uint32_t start);
+
 class FunctionAnalyzer {
 public:
     // The image must outlive the analyzer.

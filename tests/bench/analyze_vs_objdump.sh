@@ -14,14 +14,15 @@
 # (time at 2n / time at n). Fewer rounds on the big sizes: 5 up to 256 KiB, 3 from 512 KiB. A run over
 # $shape_cap seconds (default 10) stops that mode for the shape's larger sizes, and a run that fails is
 # shown as such, so the whole script stays within about ten minutes on an idle machine.
-# The images come from generators called as
-#     python3 tests/bench/gen_<x>.py --shape NAME --size BYTES --out FILE
-# which write a PS-X EXE (2048-byte header, then the program) of about BYTES bytes. The shapes:
-#   gen_switch_shapes.py: switch-per-function (one switch per function), many-switches (many switches in
-#                         one function)
-#   gen_call_shapes.py:   jal-chain (a long `jal next; nop` chain), deep-chain (a deep call chain),
-#                         many-leaves (the entry calling many two-word functions), jr-runs (runs of `jr`
-#                         on a register), jalr-chain (an unresolvable `jalr` before a chain)
+# The images come from two generators, each writing a PS-X EXE (2048-byte header, then BYTES of program):
+#     python3 tests/bench/gen_switch_shapes.py --shape NAME --size BYTES FILE
+#     python3 tests/bench/gen_call_shapes.py NAME BYTES FILE
+# The shapes, as labelled below (the generator's own name in brackets):
+#   switch-per-function [per-func]  one switch per function
+#   many-switches [many]            many switches in one function, each falling into the next
+#   jal-chain, deep-chain, many-leaves, jr-runs, jalr-chain (same names): a long `jal next; nop` chain, a
+#   deep call chain, the entry calling many two-word functions, runs of `jr` on a register, and an
+#   unresolvable `jalr` before a chain
 # A generator that is missing is skipped with a line saying so; a shape it refuses, likewise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -135,9 +136,13 @@ fi
 /usr/bin/python3 - "$root" "$tool" "$work" "$shape_cap" <<'PY'
 import os, statistics, subprocess, sys, time
 root, tool, work, cap = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+# Label -> the generator's own arguments before the size and output file.
+switch_args = lambda name: lambda size, out: ["--shape", name, "--size", str(size), out]
+call_args = lambda name: lambda size, out: [name, str(size), out]
 generators = {
-    "gen_switch_shapes.py": ["switch-per-function", "many-switches"],
-    "gen_call_shapes.py": ["jal-chain", "deep-chain", "many-leaves", "jr-runs", "jalr-chain"],
+    "gen_switch_shapes.py": {"switch-per-function": switch_args("per-func"), "many-switches": switch_args("many")},
+    "gen_call_shapes.py": {name: call_args(name)
+                           for name in ["jal-chain", "deep-chain", "many-leaves", "jr-runs", "jalr-chain"]},
 }
 sizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20]
 rounds = {64 << 10: 5, 128 << 10: 5, 256 << 10: 5, 512 << 10: 3, 1 << 20: 3, 2 << 20: 3}
@@ -168,14 +173,14 @@ for generator, shapes in generators.items():
     if not os.path.exists(script):
         print(f"  skipped {generator}: tests/bench/{generator} is missing")
         continue
-    for shape in shapes:
+    for shape, arguments in shapes.items():
         print(f"  {shape}\n    {'size':>8} {'objdump':>10} {'default':>10} {'ratio':>6} {'growth':>6}"
               f" {'--exact':>10} {'ratio':>6} {'growth':>6}")
         before = {"": None, "--exact": None}
         stopped, failed = set(), set()
         for size in sizes:
             image = os.path.join(work, "shape.exe")
-            made = subprocess.run(["python3", script, "--shape", shape, "--size", str(size), "--out", image],
+            made = subprocess.run(["python3", script] + arguments(size, image),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if made.returncode != 0:
                 print(f"    skipped {shape} at {size} bytes: {generator} failed: {made.stderr.strip()[:120]}")

@@ -294,9 +294,7 @@ TEST(ExactWalk, Rules) {
         const ExactWalkResult r = Quillfer::exact_walk(scope, kBase + c.root, limit);
         EXPECT_EQ(offsets(r.visited), c.visited);
         std::vector<std::pair<std::uint32_t, bool>> calls;
-        for (const auto& [target, sites] : r.call_sites) {
-            for (const auto& site : sites) calls.emplace_back(target - kBase, site.second);
-        }
+        for (const auto& call : r.calls) calls.emplace_back(call.target - kBase, call.via_register);
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(r.returns, c.returns);
     }
