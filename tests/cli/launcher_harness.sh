@@ -11,7 +11,12 @@ pid=
 xvfb_pid=
 cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    if [ -n "$xvfb_pid" ]; then  # a server that does not end on TERM within 2 s is killed
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+        for _ in $(seq 1 20); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,9 +29,10 @@ fail() {
 }
 # Starts Xvfb on a display number it finds free itself (-displayfd writes it once the server takes
 # connections) and points DISPLAY there, so scripts run side by side each on their own display; the
-# server ends with the script.
+# server ends with the script. -noreset: the server would otherwise reset each time its last client
+# leaves, and a launcher started during that reset finds no display.
 own_display() {
-    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 1 200); do
         [ -s "$work/display" ] && break
@@ -110,6 +116,15 @@ click() {  # <x> <y> [seconds to wait after; default $click_wait, else none]
 # one frame, as when a slow frame outlasts the hold), but within Dear ImGui's repeat delay of about 0.2 s:
 # one xdotool call, so that starting a process under load does not stretch the hold into a repeat. Then
 # a pause for the frames that act on it.
+wait_for() {  # <seconds> <command...>: until the command succeeds
+    local limit=$1
+    shift
+    for _ in $(seq 1 $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 press() {  # <key> [times]
     local _n
     for _n in $(seq 1 "${2:-1}"); do

@@ -13,6 +13,9 @@ fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 . "$source_dir/tests/cli/launcher_harness.sh"
 own_display
+setting_is() {  # <key> <value>: the open game's settings.toml holds it (the write may lag the key a little)
+    [ "$(toml "$build/settings.toml" "$1")" = "$2" ]
+}
 
 # The repository's collection, every game built with the fake game program and its discs found, with a
 # mouse camera and one quick save each.
@@ -132,8 +135,8 @@ first_control 0
 press Down
 shot graphics
 press space
-[ "$(toml "$build/settings.toml" video.crt_filter)" = '"crt"' ] || fail "Gráficos: the preset was not written"
-[ "$(toml "$build/settings.toml" video.supersampling)" = 1 ] || fail "Gráficos: supersampling"
+wait_for 3 setting_is video.crt_filter '"crt"' || fail "Gráficos: the preset was not written"
+wait_for 3 setting_is video.supersampling 1 || fail "Gráficos: supersampling"
 leave
 
 # Pantalla: the mode combo opened with Space, its second item chosen with Down and Space
@@ -144,7 +147,7 @@ press space
 press Down
 shot screen-combo
 press space
-[ "$(toml "$build/settings.toml" video.fullscreen)" = 1 ] || fail "Pantalla: the mode was not written"
+wait_for 3 setting_is video.fullscreen 1 || fail "Pantalla: the mode was not written"
 leave
 
 # Audio: Right from the row crosses to the quality check beside it
@@ -152,7 +155,7 @@ open_section 2
 press Right
 shot audio
 press space
-[ "$(toml "$build/settings.toml" audio.spu_hq)" = true ] || fail "Audio: the quality was not written"
+wait_for 3 setting_is audio.spu_hq true || fail "Audio: the quality was not written"
 leave
 
 # Controles: End goes to the pane's last control (the restore button), Up to the table's last keyboard
@@ -164,19 +167,22 @@ press End
 press Up
 shot controls
 press space
+sleep 0.5  # the capture waits for Space to be let go before it takes a key
 shot controls-capture
 press g
 shot controls-captured
-changed=$(/usr/bin/python3 - "$work/keybinds.before" "$build/keybinds.ini" <<'PY'
+bound_to_g() {  # a key of player1 that was not G before is G now
+    /usr/bin/python3 - "$work/keybinds.before" "$build/keybinds.ini" <<'PY'
 import configparser, sys
 before, after = configparser.ConfigParser(), configparser.ConfigParser()
 before.read(sys.argv[1], encoding="utf-8")
 after.read(sys.argv[2], encoding="utf-8")
 old = before["player1"] if before.has_section("player1") else {}
-print(" ".join(f"{k}={v}" for k, v in after["player1"].items() if old.get(k) != v and v == "G"))
+changed = [k for k, v in after["player1"].items() if old.get(k) != v and v == "G"] if after.has_section("player1") else []
+sys.exit(0 if changed else 1)
 PY
-)
-[ -n "$changed" ] || fail "Controles: no key bound to G: $(cat "$build/keybinds.ini")"
+}
+wait_for 3 bound_to_g || fail "Controles: no key bound to G: $(cat "$build/keybinds.ini")"
 leave
 
 # Mouse: three sliders down, the invert check
@@ -194,7 +200,7 @@ leave
 open_section 5
 press Right
 press space
-[ "$(toml "$build/settings.toml" video.rewind)" = true ] || fail "Comodidad: rewind was not written"
+wait_for 3 setting_is video.rewind true || fail "Comodidad: rewind was not written"
 press Left
 shot comfort-back
 framed comfort-back 28 250 230 290 || fail "Left did not cross back to the section rows"
@@ -211,7 +217,7 @@ press space
 [ -e "$game/saves/state_vm2_slot0.pst" ] || fail "Partidas: deleted on the first Space"
 shot saves-asks
 press space
-[ ! -e "$game/saves/state_vm2_slot0.pst" ] || fail "Partidas: the quick save was not deleted"
+wait_for 3 test ! -e "$game/saves/state_vm2_slot0.pst" || fail "Partidas: the quick save was not deleted"
 stop
 
 echo "launcher keyboard: all checks passed"

@@ -67,15 +67,6 @@ mapped() {
 value() {  # <key>: its value in the state file, empty when absent
     sed -n "s/^$1 = //p" "$state"
 }
-wait_for() {  # <seconds> <command...>: until the command succeeds
-    local limit=$1
-    shift
-    for _ in $(seq 1 $((limit * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 game_conf() {  # <fake_game.conf text>
     printf '%s\n' "$1" >"$vm1_build/fake_game.conf"
     rm -f "$vm1_build/fake_game.record"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -250,15 +251,29 @@ TEST(ReplaceFile, WriterKilledMidSaveLeavesOneWholeVersion) {
     std::error_code ec;
     ASSERT_TRUE(tl::replace_file(file, kVersions[0], ec));
     std::mt19937 random(25);
-    std::uniform_int_distribution<useconds_t> delay_us(0, 20000);
     bool saw[2] = {};
     for (int round = 0; round < 40; ++round) {
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        const auto started = std::chrono::steady_clock::now();
         const pid_t writer = fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            for (unsigned i = 1;; ++i) tl::replace_file(file, kVersions[i % 2], ec);
+            close(done[0]);
+            for (unsigned i = 1;; ++i) {
+                tl::replace_file(file, kVersions[i % 2], ec);
+                if (i == 1) (void)!write(done[1], "s", 1);
+            }
         }
-        usleep(delay_us(random));
+        close(done[1]);
+        // the kill lands within a few saves' time after the first, however slow the disk's flushes are
+        char byte = 0;
+        ASSERT_EQ(read(done[0], &byte, 1), 1);
+        close(done[0]);
+        const auto one_save = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        std::uniform_int_distribution<long> delay_us(0, 3 * one_save.count());
+        usleep(static_cast<useconds_t>(delay_us(random)));
         kill(writer, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(writer, &status, 0), writer);
