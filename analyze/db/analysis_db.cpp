@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <set>
 
 namespace Quillfer::Analysis {
 
@@ -23,6 +25,14 @@ const char* edge_kind_name(CallEdge::Kind kind) {
     const auto value = static_cast<std::uint32_t>(kind);
     if (value >= kEdgeKindNames.size()) return "direct";
     return kEdgeKindNames[value];
+}
+
+std::string_view intern_text(const std::string& text) {
+    // A node-based set: an element never moves, so the views stay valid as the set grows.
+    static std::mutex guard;
+    static std::set<std::string, std::less<>> texts;
+    const std::lock_guard<std::mutex> lock(guard);
+    return *texts.insert(text).first;
 }
 
 const FunctionRecord* AnalysisDb::find(std::uint32_t address) const {

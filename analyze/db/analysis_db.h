@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quillfer {
@@ -28,6 +29,10 @@ struct CallEdge {
     std::uint32_t to = 0;
     Kind kind = Kind::direct;
 };
+
+// A copy of text that lives until the program ends, one per distinct text. The few confidence reasons
+// built at run time go through it, so that a record holds a view instead of its own string.
+std::string_view intern_text(const std::string& text);
 
 // "direct", "jump_table", "address_taken", "indirect"; "direct" for any value outside the enumeration.
 const char* edge_kind_name(CallEdge::Kind kind);
@@ -62,17 +67,23 @@ struct SymbolEntry {
     bool emit = false;
 };
 
+// Fields grouped by size so that the record carries no padding between them: an image of tiny
+// functions holds one record per couple of words.
 struct FunctionRecord {
     std::uint32_t addr = 0;
     std::uint32_t end = 0;  // exclusive
     std::uint32_t size = 0;
     std::uint32_t instructions = 0;
-    std::string name;
-    bool user_named = false;
-    std::string status;
-    std::string note;
+    std::uint32_t alias_of = 0;
+    std::uint32_t saved = 0;  // callee-saved registers stored to the stack, bit = register number
+    std::uint32_t in_degree = 0;
+    std::uint32_t out_degree = 0;
+    std::uint32_t unresolved_indirect = 0;
+    int args = 0;
+    int stack_frame = 0;
     Confidence confidence = Confidence::low;
-    std::string confidence_reason;
+    std::uint8_t arg_mask = 0;  // bit i: $a(i) read before written
+    bool user_named = false;
     bool has_prologue = false;
     bool has_epilogue = false;
     bool ends_jr_ra = false;
@@ -80,27 +91,23 @@ struct FunctionRecord {
     bool partial = false;
     bool reachable = false;
     bool address_taken = false;
-    std::uint32_t alias_of = 0;
-    std::string bios_call;
-    std::uint8_t arg_mask = 0;  // bit i: $a(i) read before written
-    int args = 0;
     bool returns_v0 = false;
     bool returns_v1 = false;
-    std::uint32_t saved = 0;  // callee-saved registers stored to the stack, bit = register number
     bool leaf = true;
     bool gte = false;
     bool syscall = false;
     bool uses_break = false;
     bool mmio = false;
     bool uses_gp = false;
-    int stack_frame = 0;
     bool confident = true;
+    std::string name;
+    std::string status;
+    std::string note;
+    std::string_view confidence_reason;  // a literal or intern_text: one shared copy per distinct text
+    std::string bios_call;
     std::string prototype;
     std::vector<std::uint32_t> blocks;
     std::vector<std::uint32_t> undecoded;  // at most kMaxUndecodedKept addresses
-    std::uint32_t in_degree = 0;
-    std::uint32_t out_degree = 0;
-    std::uint32_t unresolved_indirect = 0;
 };
 
 inline constexpr std::size_t kMaxUndecodedKept = 64;

@@ -269,7 +269,8 @@ void pass_function_records(BuildState& s, const std::vector<Function>& functions
     std::vector<FunctionRecord>& records = s.db.functions;
     records.reserve(functions.size());
     for (const Function& f : functions) {
-        FunctionRecord r;
+        // Filled in place: a record is large, and a moved copy per function shows on images of tiny ones.
+        FunctionRecord& r = records.emplace_back();
         r.addr = f.start;
         r.end = f.end;
         r.size = f.end > f.start ? f.end - f.start : 0;
@@ -280,12 +281,11 @@ void pass_function_records(BuildState& s, const std::vector<Function>& functions
         r.is_data = f.is_likely_data;
         r.alias_of = f.alias_of;
         r.stack_frame = f.stack_frame;
-        records.push_back(std::move(r));
     }
     sort_functions_unique(records);
 
-    s.start_index.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) s.start_index.emplace(records[i].addr, i);
+    s.starts.reserve(records.size());
+    for (const FunctionRecord& record : records) s.starts.push_back(record.addr);
 }
 
 void pass_per_instruction(BuildState& s) {
@@ -333,7 +333,8 @@ void pass_bios_thunks(BuildState& s) {
             record.name = fmt::format("bios_{:02X}_{:02X}_{}", table, number, bios_name);
         }
         record.confidence = Confidence::verified;
-        record.confidence_reason = fmt::format("PSY-Q kernel dispatch thunk to {:02X}({:02X}h)", table, number);
+        record.confidence_reason =
+            intern_text(fmt::format("PSY-Q kernel dispatch thunk to {:02X}({:02X}h)", table, number));
         record.prototype = fmt::format("/* kernel {:02X}({:02X}h) */ {}", table, number, record.name);
     }
 }

@@ -2,9 +2,9 @@
 // this state, called in a fixed order by build_analysis_db; none of it outlives the call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,16 +26,21 @@ struct BuildState {
 
     // Exclusive end of every scan: the header's text end less the analysis guard.
     std::uint32_t image_end = 0;
-    // A function start is exactly a key of this map (record addr -> index in db.functions).
-    std::unordered_map<std::uint32_t, std::size_t> start_index;
+    // Every record's addr in db.functions order (ascending, unique): a sorted array instead of a hash
+    // map, since a node per function costs more memory than the lookups save on images of tiny functions.
+    std::vector<std::uint32_t> starts;
     // Every code edge as (index of its record in db.functions, target), repeats included: the degrees
     // count the distinct ones once at the end, where a set per record would cost an allocation per edge.
     std::vector<std::pair<std::size_t, std::uint32_t>> links;
 
-    bool is_function_start(std::uint32_t address) const { return start_index.count(address) != 0; }
+    bool is_function_start(std::uint32_t address) const {
+        return std::binary_search(starts.begin(), starts.end(), address);
+    }
 
     // Index of the record starting at address; only valid when is_function_start(address).
-    std::size_t index_of(std::uint32_t address) const { return start_index.at(address); }
+    std::size_t index_of(std::uint32_t address) const {
+        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), address) - starts.begin());
+    }
 
     // Records a code edge of record `from` for the degrees: the target always counts as a callee,
     // and the caller counts for the target only when the target is a function start.

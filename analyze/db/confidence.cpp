@@ -20,13 +20,13 @@ constexpr const char* kNothing = "no prologue, no jr $ra exit, unreachable from 
 
 struct Grade {
     Confidence confidence;
-    std::string reason;
+    std::string_view reason;
 };
 
 // The first matching row of the grading table decides.
 Grade grade(const FunctionRecord& r) {
     if (r.is_data) return {Confidence::data, "classified as data"};
-    if (r.partial) return {Confidence::low, fmt::format("{} word(s) did not decode", r.undecoded.size())};
+    if (r.partial) return {Confidence::low, intern_text(fmt::format("{} word(s) did not decode", r.undecoded.size()))};
     const bool p = r.has_prologue;
     const bool j = r.ends_jr_ra;
     const bool reach = r.reachable;
@@ -84,7 +84,7 @@ void pass_confidence(BuildState& s) {
         if (!record.bios_call.empty()) continue;
         Grade g = grade(record);
         record.confidence = g.confidence;
-        record.confidence_reason = std::move(g.reason);
+        record.confidence_reason = g.reason;
         record.prototype = prototype(record);
     }
 }

@@ -43,11 +43,11 @@ std::optional<DecodedInstruction> def_before(const PS1Executable& exe, std::uint
 }
 
 bool is_good_entry(const PS1Executable& exe, std::uint32_t e, std::uint32_t func, std::uint32_t end,
-                   std::uint32_t image_end, const std::unordered_map<std::uint32_t, std::size_t>& starts) {
+                   std::uint32_t image_end, const std::vector<std::uint32_t>& starts) {
     if (e % 4 != 0 || e < exe.header.t_addr || std::uint64_t{e} + 3 >= image_end) return false;
     const std::optional<std::uint32_t> word = exe.read_word(e);
     if (!word) return false;
-    if (!(func <= e && e < end) && starts.count(e) == 0) return false;
+    if (!(func <= e && e < end) && !std::binary_search(starts.begin(), starts.end(), e)) return false;
     return FunctionAnalyzer::is_valid_mips_word(*word);
 }
 
@@ -112,7 +112,7 @@ bool cached_const_value(const PS1Executable& exe, std::uint32_t lo, std::uint32_
 }
 
 bool recover_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t end, std::uint32_t pc,
-                   std::uint32_t reg, const std::unordered_map<std::uint32_t, std::size_t>& starts,
+                   std::uint32_t reg, const std::vector<std::uint32_t>& starts,
                    RecoveredTable& out, ConstCache& cache) {
     if (std::uint64_t{pc} < std::uint64_t{func} + 4) return false;
     const std::optional<DecodedInstruction> load = def_before(exe, func, pc - 4, reg, kTableLoadWindow);
@@ -192,7 +192,7 @@ std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord
         return r;
     }
     RecoveredTable recovered;
-    if (recover_table(s.exe, record.addr, record.end, pc, reg, s.start_index, recovered, cache)) {
+    if (recover_table(s.exe, record.addr, record.end, pc, reg, s.starts, recovered, cache)) {
         return Resolution{std::string("jump_table:") + recovered.method, std::move(recovered.targets),
                           recovered.base, recovered.count};
     }
@@ -310,7 +310,11 @@ bool recover_jump_table(const PS1Executable& exe, std::uint32_t func, std::uint3
                         std::uint32_t reg, const std::unordered_map<std::uint32_t, std::size_t>& starts,
                         RecoveredTable& out) {
     ConstCache cache;
-    return recover_table(exe, func, end, pc, reg, starts, out, cache);
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(starts.size());
+    for (const auto& start : starts) sorted.push_back(start.first);
+    std::sort(sorted.begin(), sorted.end());
+    return recover_table(exe, func, end, pc, reg, sorted, out, cache);
 }
 
 void pass_indirect_sites(BuildState& s) {

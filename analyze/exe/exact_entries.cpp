@@ -2,6 +2,7 @@
 // flow reaches. Entries and ownership depend on each other, so passes repeat until the entry sets stop
 // changing, at most 64 times, with a fallback to the explicit roots.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -163,7 +164,45 @@ void record_transfers(const PassState& state, const std::vector<EntryWalks::Walk
     }
 }
 
+// The ascending words of one walk as runs of consecutive words.
+void add_runs(const std::vector<std::uint32_t>& visited, OwnedWords& owned) {
+    for (std::size_t i = 0; i < visited.size();) {
+        std::size_t j = i;
+        while (j + 1 < visited.size() && std::uint64_t{visited[j]} + 4 == visited[j + 1]) ++j;
+        owned.add_run(visited[i], visited[j]);
+        i = j + 1;
+    }
+}
+
 }  // namespace
+
+void OwnedWords::add_run(std::uint32_t first, std::uint32_t last) { runs_.emplace_back(first, last); }
+
+void OwnedWords::normalise() {
+    if (!std::is_sorted(runs_.begin(), runs_.end())) std::sort(runs_.begin(), runs_.end());
+    std::size_t out = 0;
+    for (const auto& run : runs_) {
+        if (out > 0 && std::uint64_t{run.first} <= std::uint64_t{runs_[out - 1].second} + 4) {
+            runs_[out - 1].second = std::max(runs_[out - 1].second, run.second);
+        } else {
+            runs_[out++] = run;
+        }
+    }
+    runs_.resize(out);
+}
+
+std::size_t OwnedWords::count(std::uint32_t address) const {
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), std::make_pair(address, UINT32_MAX));
+    if (after == runs_.begin()) return 0;
+    const auto& run = *std::prev(after);
+    return address <= run.second && (address - run.first) % 4 == 0 ? 1 : 0;
+}
+
+std::size_t OwnedWords::size() const {
+    std::size_t words = 0;
+    for (const auto& run : runs_) words += (run.second - run.first) / 4 + 1;
+    return words;
+}
 
 FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
     const std::vector<std::uint32_t>& roots, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
@@ -216,9 +255,10 @@ FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
         result.total_instructions += static_cast<std::uint32_t>(r.visited.size());
         result.jr_ra_count += r.returns;
         if (f.has_prologue) ++result.prologue_count;
-        for (std::uint32_t a : r.visited) result.exact_owned.insert(result.exact_owned.end(), a);
+        add_runs(r.visited, result.exact_owned);
         result.functions.push_back(std::move(f));
     }
+    result.exact_owned.normalise();
     record_transfers(state, kept, result);
     return result;
 }

@@ -440,7 +440,7 @@ struct DiscoveryPhases {
 
     // The function [s, limit) closed by its walk, or kept to the next start and checked for data.
     Function close_one(std::uint32_t s, std::uint32_t limit) const {
-        const BoundsWalkResult walk = walk_bounds(*exe, s, limit);
+        const BoundsWalkResult walk = walk_bounds(*exe, s, limit, scratch);
         Function f;
         f.start = s;
         if (walk.closed) {
@@ -478,6 +478,7 @@ struct DiscoveryPhases {
     std::uint32_t end;
     FunctionAnalysisResult result;
     Discovery d;
+    mutable BoundsScratch scratch;  // reused by every close_one walk
 };
 
 }  // namespace

@@ -36,6 +36,25 @@ struct Function {
     std::pair<std::uint32_t, std::uint32_t> region{0, 0};
 };
 
+// The words the exact mode's walks own, kept as runs: one per stretch of straight code instead of a
+// tree node per word.
+class OwnedWords {
+public:
+    // Adds the words first, first + 4, ..., last; runs may come in any order and overlap.
+    void add_run(std::uint32_t first, std::uint32_t last);
+    // Sorts the runs and merges those that overlap or touch; the queries below need it done.
+    void normalise();
+    // 1 when address is an owned word, else 0.
+    std::size_t count(std::uint32_t address) const;
+    // Owned words in all.
+    std::size_t size() const;
+    // Ascending, disjoint, non-adjacent (first, last) pairs once normalised.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs() const { return runs_; }
+
+private:
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;
+};
+
 struct FunctionAnalysisResult {
     std::vector<Function> functions;  // ascending start, no duplicates
     std::uint32_t total_instructions = 0;
@@ -47,7 +66,7 @@ struct FunctionAnalysisResult {
     std::uint32_t savestate_entries = 0;
     std::uint32_t pointer_table_entries = 0;
     std::vector<ExactTransfer> exact_transfers;
-    std::set<std::uint32_t> exact_owned;
+    OwnedWords exact_owned;
 };
 
 // "func_XXXXXXXX": the name of an unnamed function starting at start.

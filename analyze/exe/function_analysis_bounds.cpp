@@ -18,13 +18,17 @@ namespace {
 // replaces an ordered set.
 class BoundsWalk {
 public:
-    BoundsWalk(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit)
+    BoundsWalk(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit, BoundsScratch& scratch)
         : exe_(exe),
           start_(start),
           limit_(limit),
           lo_(std::max(start, exe.header.t_addr)),
           hi_(std::min(limit, image_end(exe))),
-          seen_(limit > start ? (std::uint64_t{limit} - start + 3) / 4 : 0, 0) {}
+          seen_(scratch.seen),
+          queue_(scratch.queue) {
+        seen_.assign(limit > start ? (std::uint64_t{limit} - start + 3) / 4 : 0, 0);
+        queue_.clear();
+    }
 
     BoundsWalkResult run() {
         queue_.push_back(start_);
@@ -135,8 +139,8 @@ private:
     std::uint32_t limit_;
     std::uint32_t lo_;  // in bounds: [lo_, hi_) = the text and [start, limit) together
     std::uint32_t hi_;
-    std::vector<std::uint8_t> seen_;
-    std::vector<std::uint32_t> queue_;
+    std::vector<std::uint8_t>& seen_;
+    std::vector<std::uint32_t>& queue_;
     std::optional<ExactBranchTargets> window_targets_;
     std::optional<JumpTableResolver> jump_tables_;  // one branch index for all the walk's jump tables
     std::uint32_t count_ = 0;
@@ -150,7 +154,13 @@ private:
 }  // namespace
 
 BoundsWalkResult walk_bounds(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit) {
-    return BoundsWalk(exe, start, limit).run();
+    BoundsScratch scratch;
+    return walk_bounds(exe, start, limit, scratch);
+}
+
+BoundsWalkResult walk_bounds(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit,
+                             BoundsScratch& scratch) {
+    return BoundsWalk(exe, start, limit, scratch).run();
 }
 
 }  // namespace Quillfer

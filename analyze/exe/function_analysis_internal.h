@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "analyze/exe/instruction_fields.h"
 
@@ -30,8 +31,16 @@ struct BoundsWalkResult {
     bool saw_unresolved = false;  // such a jr stayed unresolved
 };
 
+// Buffers one walk leaves for the next, so that closing many small functions allocates nothing per walk.
+struct BoundsScratch {
+    std::vector<std::uint8_t> seen;
+    std::vector<std::uint32_t> queue;
+};
+
 // Walks the control flow from start inside [start, limit) of the analysable text.
 BoundsWalkResult walk_bounds(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit);
+BoundsWalkResult walk_bounds(const PS1Executable& exe, std::uint32_t start, std::uint32_t limit,
+                             BoundsScratch& scratch);
 
 // Lowest start (up to six words before the prologue, never below lower) of lui/li/load code that sets up
 // an address right in front of a prologue; false leaves out untouched.

@@ -82,7 +82,7 @@ TEST(BuildRecords, DuplicateStartsCollapseAndBoundsCopied) {
         EXPECT_TRUE(f.blocks.empty());
         EXPECT_FALSE(f.ends_jr_ra);
     }
-    EXPECT_EQ(p.state->start_index.size(), 3u);
+    EXPECT_EQ(p.state->starts, (std::vector<std::uint32_t>{kBase, kBase + 8, kBase + 16}));
     EXPECT_EQ(p.db.total_instructions, 2u);  // only the code record is walked
 }
 

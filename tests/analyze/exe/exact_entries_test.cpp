@@ -150,6 +150,36 @@ TEST(ExactEntriesFixtures, JumpTableOwners) {
     }
 }
 
+// Runs from several walks arrive out of order and overlap; the owned words are their union.
+TEST(ExactEntries, OwnedWordsMergeRunsIntoTheirUnion) {
+    using Runs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    struct Case {
+        const char* what;
+        Runs added;
+        Runs merged;
+    };
+    const Case kCases[] = {
+        {"none", {}, {}},
+        {"unsorted, apart", {{0x120, 0x124}, {0x100, 0x100}}, {{0x100, 0x100}, {0x120, 0x124}}},
+        {"touching", {{0x100, 0x104}, {0x108, 0x10C}}, {{0x100, 0x10C}}},
+        {"inside another", {{0x100, 0x120}, {0x108, 0x10C}}, {{0x100, 0x120}}},
+        {"overlapping, out of order", {{0x110, 0x130}, {0x100, 0x114}, {0x140, 0x140}}, {{0x100, 0x130}, {0x140, 0x140}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Quillfer::OwnedWords owned;
+        std::set<std::uint32_t> words;
+        for (const auto& [first, last] : c.added) {
+            owned.add_run(first, last);
+            for (std::uint32_t a = first; a <= last; a += 4) words.insert(a);
+        }
+        owned.normalise();
+        EXPECT_EQ(owned.runs(), c.merged);
+        EXPECT_EQ(owned.size(), words.size());
+        for (std::uint32_t a = 0xFC; a <= 0x144; a += 2) EXPECT_EQ(owned.count(a), a % 4 == 0 ? words.count(a) : 0u) << a;
+    }
+}
+
 TEST(ExactEntries, RootsAndAnnouncements) {
     const PS1Executable exe = make_exe({kFiller, kJrRa, kNop, kFiller, kJrRa, kNop});
     struct Case {
@@ -225,8 +255,9 @@ TEST(ExactEntries, AlternatingPassesFallBackToTheRoots) {
     EXPECT_EQ(r.functions[0].end, kBase + 32);
     EXPECT_EQ(r.call_discovered, 0u);
     EXPECT_TRUE(r.exact_transfers.empty());
-    EXPECT_EQ(r.exact_owned, (std::set<std::uint32_t>{kBase, kBase + 4, kBase + 16, kBase + 20, kBase + 24,
-                                                      kBase + 28}));
+    // kBase, kBase + 4 and kBase + 16 .. kBase + 28
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> owned{{kBase, kBase + 4}, {kBase + 16, kBase + 28}};
+    EXPECT_EQ(r.exact_owned.runs(), owned);
 }
 
 // ---- the walk on its own ----
