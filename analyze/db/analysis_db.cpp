@@ -60,8 +60,9 @@ void sort_functions_unique(std::vector<FunctionRecord>& functions) {
     if (std::adjacent_find(functions.begin(), functions.end(), out_of_order) == functions.end()) return;
     std::sort(functions.begin(), functions.end(),
               [](const FunctionRecord& a, const FunctionRecord& b) { return a.addr < b.addr; });
-    auto last = std::unique(functions.begin(), functions.end(),
-                            [](const FunctionRecord& a, const FunctionRecord& b) { return a.addr == b.addr; });
+    auto last =
+        std::unique(functions.begin(), functions.end(),
+                    [](const FunctionRecord& a, const FunctionRecord& b) { return a.addr == b.addr; });
     functions.erase(last, functions.end());
 }
 

@@ -119,9 +119,9 @@ struct AnalysisDb {
     std::uint32_t initial_gp = 0;
     std::uint32_t image_size = 0;
 
-    std::vector<FunctionRecord> functions;  // ascending addr, unique
-    std::vector<CallEdge> edges;            // ascending (from, pc)
-    std::vector<DataRef> refs;              // ascending pc
+    std::vector<FunctionRecord> functions;     // ascending addr, unique
+    std::vector<CallEdge> edges;               // ascending (from, pc)
+    std::vector<DataRef> refs;                 // ascending pc
     std::vector<IndirectSite> indirect_sites;  // ascending pc
 
     std::uint32_t total_functions = 0;
@@ -158,11 +158,11 @@ void sort_indirect_sites(std::vector<IndirectSite>& sites);
 
 // Input of build_analysis_db, filled by the command line.
 struct Options {
-    std::filesystem::path symbols;       // symbols file to take names from; empty = none
-    std::vector<std::uint32_t> seeds;    // extra entry points, in the order given
+    std::filesystem::path symbols;     // symbols file to take names from; empty = none
+    std::vector<std::uint32_t> seeds;  // extra entry points, in the order given
     bool resolve_jump_tables = true;
     bool collect_refs = true;
-    bool exact = false;                  // reachability-only discovery instead of the heuristic scan
+    bool exact = false;  // reachability-only discovery instead of the heuristic scan
 };
 
 // Builds the database of one image. err is written only on failure; a non-empty err means failure.

@@ -34,15 +34,31 @@ std::uint32_t bit(std::uint32_t reg) {
 // Width in bytes of a load or store; 0 for any other opcode.
 std::uint8_t access_width(std::uint8_t opcode) {
     switch (opcode) {
-    case kLb: case kLbu: case kSb: return 1;
-    case kLh: case kLhu: case kSh: return 2;
-    case kLwl: case kLw: case kLwr: case kLwc2: case kSwl: case kSw: case kSwr: case kSwc2: return 4;
-    default: return 0;
+        case kLb:
+        case kLbu:
+        case kSb:
+            return 1;
+        case kLh:
+        case kLhu:
+        case kSh:
+            return 2;
+        case kLwl:
+        case kLw:
+        case kLwr:
+        case kLwc2:
+        case kSwl:
+        case kSw:
+        case kSwr:
+        case kSwc2:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 bool is_store_opcode(std::uint8_t opcode) {
-    return opcode == kSb || opcode == kSh || opcode == kSwl || opcode == kSw || opcode == kSwr || opcode == kSwc2;
+    return opcode == kSb || opcode == kSh || opcode == kSwl || opcode == kSw || opcode == kSwr ||
+           opcode == kSwc2;
 }
 
 // The same physical address has three views (KUSEG, KSEG0, KSEG1); the class goes by the physical one.
@@ -240,7 +256,8 @@ void BuildState::link(std::size_t from, std::uint32_t target) {
     links.emplace_back(from, target);
 }
 
-void BuildState::add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind) {
+void BuildState::add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target,
+                               CallEdge::Kind kind) {
     db.edges.push_back({db.functions[from].addr, pc, target, kind});
     link(from, target);
 }
@@ -339,6 +356,7 @@ void pass_bios_thunks(BuildState& s) {
     }
 }
 
+// clang-format off
 std::uint64_t reg_effect(const DecodedInstruction& d) {
     std::uint32_t read = 0;
     std::uint32_t written = 0;
@@ -392,24 +410,25 @@ std::uint64_t reg_effect(const DecodedInstruction& d) {
     }
     return static_cast<std::uint64_t>(written) << 32 | read;
 }
+// clang-format on
 
 AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image, const Options& options,
                              std::string& err) {
     AnalysisDb db;
     BuildState state{exe, options, db};
-    pass_header_values(state, image);       // 1
+    pass_header_values(state, image);                         // 1
     pass_function_records(state, discover_functions(state));  // 2, 3, 4
-    pass_per_instruction(state);            // 5
-    pass_bios_thunks(state);                // 6
+    pass_per_instruction(state);                              // 5
+    pass_bios_thunks(state);                                  // 6
 
-    pass_indirect_sites(state);             // 7
-    pass_pointer_tables(state);             // 8
-    pass_reachability(state);               // 9
-    pass_degrees(state);                    // 10
+    pass_indirect_sites(state);                // 7
+    pass_pointer_tables(state);                // 8
+    pass_reachability(state);                  // 9
+    pass_degrees(state);                       // 10
     if (!pass_symbols(state, err)) return db;  // 11, the only pass that can fail
-    pass_confidence(state);                 // 12
-    pass_counters(state);                   // 13
-    pass_final_order(state);                // 14
+    pass_confidence(state);                    // 12
+    pass_counters(state);                      // 13
+    pass_final_order(state);                   // 14
     return db;
 }
 

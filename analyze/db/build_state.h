@@ -39,7 +39,8 @@ struct BuildState {
 
     // Index of the record starting at address; only valid when is_function_start(address).
     std::size_t index_of(std::uint32_t address) const {
-        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), address) - starts.begin());
+        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), address) -
+                                        starts.begin());
     }
 
     // Records a code edge of record `from` for the degrees: the target always counts as a callee,
@@ -51,10 +52,10 @@ struct BuildState {
 };
 
 // The first passes of the build, in their order.
-void pass_header_values(BuildState& state, const std::string& image);                    // 1
-std::vector<Function> discover_functions(BuildState& state);                             // 2, 3
-void pass_function_records(BuildState& state, const std::vector<Function>& functions);   // 4
-void pass_per_instruction(BuildState& state);                                            // 5
-void pass_bios_thunks(BuildState& state);                                                // 6
+void pass_header_values(BuildState& state, const std::string& image);                   // 1
+std::vector<Function> discover_functions(BuildState& state);                            // 2, 3
+void pass_function_records(BuildState& state, const std::vector<Function>& functions);  // 4
+void pass_per_instruction(BuildState& state);                                           // 5
+void pass_bios_thunks(BuildState& state);                                               // 6
 
 }  // namespace Quillfer::Analysis

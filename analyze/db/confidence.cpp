@@ -14,7 +14,8 @@ constexpr const char* kCalledFromReachable = "prologue + epilogue + jr $ra, call
 constexpr const char* kReachableExit = "jr $ra exit, reachable from entry";
 constexpr const char* kAddressTaken = "address taken but no call-graph path from entry";
 constexpr const char* kPrologueOnly = "prologue-shaped, no proven call path";
-constexpr const char* kUnreachableExit = "jr $ra exit, but unreachable from entry and its address is never taken";
+constexpr const char* kUnreachableExit =
+    "jr $ra exit, but unreachable from entry and its address is never taken";
 constexpr const char* kReachableNoShape = "reachable but no prologue and no jr $ra exit";
 constexpr const char* kNothing = "no prologue, no jr $ra exit, unreachable from entry";
 
@@ -26,13 +27,15 @@ struct Grade {
 // The first matching row of the grading table decides.
 Grade grade(const FunctionRecord& r) {
     if (r.is_data) return {Confidence::data, "classified as data"};
-    if (r.partial) return {Confidence::low, intern_text(fmt::format("{} word(s) did not decode", r.undecoded.size()))};
+    if (r.partial)
+        return {Confidence::low, intern_text(fmt::format("{} word(s) did not decode", r.undecoded.size()))};
     const bool p = r.has_prologue;
     const bool j = r.ends_jr_ra;
     const bool reach = r.reachable;
     const bool taken = r.address_taken;
     if (p) {
-        if (r.has_epilogue && j && reach && r.in_degree > 0) return {Confidence::verified, kCalledFromReachable};
+        if (r.has_epilogue && j && reach && r.in_degree > 0)
+            return {Confidence::verified, kCalledFromReachable};
         if (j && reach) return {Confidence::high, kReachableExit};
         return {Confidence::medium, taken ? kAddressTaken : kPrologueOnly};
     }
@@ -95,11 +98,21 @@ void pass_counters(BuildState& s) {
     db.bytes_image = s.image_end - db.load_address;
     for (const FunctionRecord& r : db.functions) {
         switch (r.confidence) {
-        case Confidence::verified: ++db.verified; break;
-        case Confidence::high: ++db.high; break;
-        case Confidence::medium: ++db.medium; break;
-        case Confidence::low: ++db.low; break;
-        case Confidence::data: ++db.data; break;
+            case Confidence::verified:
+                ++db.verified;
+                break;
+            case Confidence::high:
+                ++db.high;
+                break;
+            case Confidence::medium:
+                ++db.medium;
+                break;
+            case Confidence::low:
+                ++db.low;
+                break;
+            case Confidence::data:
+                ++db.data;
+                break;
         }
         ++(r.reachable ? db.reachable : db.orphans);
         if (r.user_named) ++db.named;

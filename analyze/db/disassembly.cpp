@@ -138,17 +138,36 @@ void jump_text(LineWriter& b, const DecodedInstruction& d, std::string_view m, c
 
 void special_text(LineWriter& b, const DecodedInstruction& d, std::string_view m) {
     switch (d.funct) {
-    case kSll: case kSrl: case kSra: return emit(b, m, Register{d.rd}, Register{d.rt}, Dec{d.shamt});
-    // the variable shifts shift rt by rs; written rd, rs, rt the text would name the wrong value shifted
-    case kSllv: case kSrlv: case kSrav: return emit(b, m, Register{d.rd}, Register{d.rt}, Register{d.rs});
-    case kJr: return emit(b, m, Register{d.rs});
-    case kJalr: return emit(b, m, Register{d.rd}, Register{d.rs});
-    case kSyscall: case kBreak: return append(b, m);
-    case kMfhi: case kMflo: return emit(b, m, Register{d.rd});
-    case kMthi: case kMtlo: return emit(b, m, Register{d.rs});
-    case kMult: case kMultu: case kDiv: case kDivu: return emit(b, m, Register{d.rs}, Register{d.rt});
-    // Undefined function codes keep the decoder's "special?" with three registers, not ".word".
-    default: return emit(b, m, Register{d.rd}, Register{d.rs}, Register{d.rt});
+        case kSll:
+        case kSrl:
+        case kSra:
+            return emit(b, m, Register{d.rd}, Register{d.rt}, Dec{d.shamt});
+        // the variable shifts shift rt by rs; written rd, rs, rt the text would name the wrong value shifted
+        case kSllv:
+        case kSrlv:
+        case kSrav:
+            return emit(b, m, Register{d.rd}, Register{d.rt}, Register{d.rs});
+        case kJr:
+            return emit(b, m, Register{d.rs});
+        case kJalr:
+            return emit(b, m, Register{d.rd}, Register{d.rs});
+        case kSyscall:
+        case kBreak:
+            return append(b, m);
+        case kMfhi:
+        case kMflo:
+            return emit(b, m, Register{d.rd});
+        case kMthi:
+        case kMtlo:
+            return emit(b, m, Register{d.rs});
+        case kMult:
+        case kMultu:
+        case kDiv:
+        case kDivu:
+            return emit(b, m, Register{d.rs}, Register{d.rt});
+        // Undefined function codes keep the decoder's "special?" with three registers, not ".word".
+        default:
+            return emit(b, m, Register{d.rd}, Register{d.rs}, Register{d.rt});
     }
 }
 
@@ -157,16 +176,32 @@ void append_instruction_text(LineWriter& b, const DecodedInstruction& d, const A
     const LowerMnemonic mnemonic(d);
     const std::string_view m = mnemonic.view();
     switch (d.opcode) {
-    case kSpecial: return special_text(b, d, m);
-    case kRegimm: return emit(b, m, Register{d.rs}, Hex{d.branch_target, 8});
-    case kJ: case kJal: return jump_text(b, d, m, db);
-    case kBeq: case kBne: return emit(b, m, Register{d.rs}, Register{d.rt}, Hex{d.branch_target, 8});
-    case kBlez: case kBgtz: return emit(b, m, Register{d.rs}, Hex{d.branch_target, 8});
-    case kAddi: case kAddiu: case kSlti: case kSltiu:
-        return emit(b, m, Register{d.rt}, Register{d.rs}, Dec{d.simm});
-    case kAndi: case kOri: case kXori: return emit(b, m, Register{d.rt}, Register{d.rs}, Hex{d.imm16, 4});
-    case kLui: return emit(b, m, Register{d.rt}, Hex{d.imm16, 4});
-    default: break;
+        case kSpecial:
+            return special_text(b, d, m);
+        case kRegimm:
+            return emit(b, m, Register{d.rs}, Hex{d.branch_target, 8});
+        case kJ:
+        case kJal:
+            return jump_text(b, d, m, db);
+        case kBeq:
+        case kBne:
+            return emit(b, m, Register{d.rs}, Register{d.rt}, Hex{d.branch_target, 8});
+        case kBlez:
+        case kBgtz:
+            return emit(b, m, Register{d.rs}, Hex{d.branch_target, 8});
+        case kAddi:
+        case kAddiu:
+        case kSlti:
+        case kSltiu:
+            return emit(b, m, Register{d.rt}, Register{d.rs}, Dec{d.simm});
+        case kAndi:
+        case kOri:
+        case kXori:
+            return emit(b, m, Register{d.rt}, Register{d.rs}, Hex{d.imm16, 4});
+        case kLui:
+            return emit(b, m, Register{d.rt}, Hex{d.imm16, 4});
+        default:
+            break;
     }
     if (d.is_load || d.is_store) return emit(b, m, Register{d.rt}, Mem{d.simm, d.rs});
     if (d.format == InstructionFormat::invalid) return emit(b, ".word", Hex{d.word, 8});

@@ -52,7 +52,8 @@ bool is_good_entry(const PS1Executable& exe, std::uint32_t e, std::uint32_t func
 }
 
 // The bound of an slti/sltiu on the index register within the 256 bytes before the jr; 0 when none.
-std::uint32_t guard_bound(const PS1Executable& exe, std::uint32_t func, std::uint32_t pc, std::uint32_t index) {
+std::uint32_t guard_bound(const PS1Executable& exe, std::uint32_t func, std::uint32_t pc,
+                          std::uint32_t index) {
     const std::uint32_t lowest = pc - func > kGuardBytes ? pc - kGuardBytes : func;
     for (std::uint64_t a = pc; a >= lowest; a -= 4) {
         const std::optional<std::uint32_t> word = exe.read_word(static_cast<std::uint32_t>(a));
@@ -112,8 +113,8 @@ bool cached_const_value(const PS1Executable& exe, std::uint32_t lo, std::uint32_
 }
 
 bool recover_table(const PS1Executable& exe, std::uint32_t func, std::uint32_t end, std::uint32_t pc,
-                   std::uint32_t reg, const std::vector<std::uint32_t>& starts,
-                   RecoveredTable& out, ConstCache& cache) {
+                   std::uint32_t reg, const std::vector<std::uint32_t>& starts, RecoveredTable& out,
+                   ConstCache& cache) {
     if (std::uint64_t{pc} < std::uint64_t{func} + 4) return false;
     const std::optional<DecodedInstruction> load = def_before(exe, func, pc - 4, reg, kTableLoadWindow);
     if (!load || load->opcode != kLw || std::uint64_t{load->address} < std::uint64_t{func} + 4) return false;
@@ -204,7 +205,8 @@ std::optional<Resolution> resolve_jump_table(BuildState& s, const FunctionRecord
 std::optional<Resolution> resolve_pointer_call(const BuildState& s, const FunctionRecord& record,
                                                std::uint32_t pc, std::uint32_t reg, ConstCache& cache) {
     if (std::uint64_t{pc} < std::uint64_t{record.addr} + 4) return std::nullopt;
-    const std::optional<DecodedInstruction> def = def_before(s.exe, record.addr, pc - 4, reg, kPointerDefWindow);
+    const std::optional<DecodedInstruction> def =
+        def_before(s.exe, record.addr, pc - 4, reg, kPointerDefWindow);
     if (!def) return std::nullopt;
     std::uint32_t value = 0;
     const char* method = nullptr;
@@ -213,8 +215,10 @@ std::optional<Resolution> resolve_pointer_call(const BuildState& s, const Functi
         method = "immediate";
     } else if (def->opcode == kLw && std::uint64_t{def->address} >= std::uint64_t{record.addr} + 4) {
         std::uint32_t base = 0;
-        if (!cached_const_value(s.exe, record.addr, def->address - 4, def->rs, base, cache)) return std::nullopt;
-        const std::optional<std::uint32_t> slot = s.exe.read_word(base + static_cast<std::uint32_t>(def->simm));
+        if (!cached_const_value(s.exe, record.addr, def->address - 4, def->rs, base, cache))
+            return std::nullopt;
+        const std::optional<std::uint32_t> slot =
+            s.exe.read_word(base + static_cast<std::uint32_t>(def->simm));
         if (!slot) return std::nullopt;
         value = *slot;
         method = "static_slot";
@@ -226,7 +230,8 @@ std::optional<Resolution> resolve_pointer_call(const BuildState& s, const Functi
 }
 
 // The targets inside the function become block starts, sorted once the function's last site is done.
-void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc, const std::vector<std::uint32_t>& targets) {
+void add_table_targets(BuildState& s, std::size_t index, std::uint32_t pc,
+                       const std::vector<std::uint32_t>& targets) {
     FunctionRecord& record = s.db.functions[index];
     for (std::uint32_t target : targets) {
         if (record.addr <= target && target < record.end) {
@@ -275,15 +280,16 @@ IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstru
     const std::uint32_t from = std::uint64_t{d.address} >= std::uint64_t{unresolved.addr} + kContextBytes
                                    ? d.address - kContextBytes
                                    : unresolved.addr;
-    const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{d.address} + 8, 0xFFFFFFFFu));
+    const auto to =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{d.address} + 8, 0xFFFFFFFFu));
     site.context = disassemble_range(s.exe, from, to, nullptr);
     return site;
 }
 
 }  // namespace
 
-bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg, std::uint32_t n,
-              DecodedInstruction& out) {
+bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg,
+              std::uint32_t n, DecodedInstruction& out) {
     const std::uint64_t window = 4ull * n;
     const std::uint64_t bound = std::uint64_t{lo} + window >= from ? lo : from - window;
     if (from < bound) return false;

@@ -26,8 +26,8 @@ struct RecoveredTable {
 
 // The nearest instruction at or before `from` (not below lo, at most n words back) that writes reg.
 // The search passes over branches and calls; it stops at a word outside the loaded text.
-bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg, std::uint32_t n,
-              DecodedInstruction& out);
+bool find_def(const PS1Executable& exe, std::uint32_t lo, std::uint32_t from, std::uint32_t reg,
+              std::uint32_t n, DecodedInstruction& out);
 
 // The constant in reg just after `from`, when it is built by LUI and ADDIU alone (each link searched
 // within 48 words of the one after it).

@@ -51,7 +51,8 @@ bool nesting_within_limit(std::string_view text) {
         } else if (c == '"' || c == '\'') {
             const bool escapes = c == '"';
             ++i;
-            while (i < text.size() && text[i] != c && text[i] != '\n') i += (escapes && text[i] == '\\') ? 2 : 1;
+            while (i < text.size() && text[i] != c && text[i] != '\n')
+                i += (escapes && text[i] == '\\') ? 2 : 1;
             ++i;
         } else {
             if (c == '[' || c == '{') {
@@ -89,15 +90,16 @@ bool plain_byte(char c) {
 // false, or a basic string without escapes.
 bool plain_value(std::string_view value, ValueKind kind) {
     switch (kind) {
-    case ValueKind::integer:
-        return value.size() > 2 && value.size() <= 10 && value.starts_with("0x") &&
-               std::all_of(value.begin() + 2, value.end(),
-                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-    case ValueKind::boolean: return value == "true" || value == "false";
-    case ValueKind::string:
-        return value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
-               std::all_of(value.begin() + 1, value.end() - 1,
-                           [](char c) { return plain_byte(c) && c != '"' && c != '\\'; });
+        case ValueKind::integer:
+            return value.size() > 2 && value.size() <= 10 && value.starts_with("0x") &&
+                   std::all_of(value.begin() + 2, value.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        case ValueKind::boolean:
+            return value == "true" || value == "false";
+        case ValueKind::string:
+            return value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+                   std::all_of(value.begin() + 1, value.end() - 1,
+                               [](char c) { return plain_byte(c) && c != '"' && c != '\\'; });
     }
     return false;
 }
@@ -161,8 +163,8 @@ bool read_text(std::string_view text, const std::string& name, std::vector<Symbo
         return false;
     }
     if (!nesting_within_limit(text)) {
-        error = kParseFailed + name + ": brackets nested deeper than " + std::to_string(kMaxNesting) +
-                " levels";
+        error =
+            kParseFailed + name + ": brackets nested deeper than " + std::to_string(kMaxNesting) + " levels";
         return false;
     }
     try {

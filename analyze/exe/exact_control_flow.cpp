@@ -21,7 +21,9 @@ constexpr std::uint32_t jump_target(std::uint32_t pc, std::uint32_t w) {
     return ((pc + 4) & 0xF0000000u) | (target26_of(w) << 2);
 }
 
-constexpr bool is_branch_likely_opcode(std::uint32_t op) { return op >= kBeql && op <= kBgtzl; }
+constexpr bool is_branch_likely_opcode(std::uint32_t op) {
+    return op >= kBeql && op <= kBgtzl;
+}
 
 // Any word that may change the flow of control, the branch-likely opcodes included: a lui right after
 // one may be skipped or annulled.
@@ -204,7 +206,8 @@ bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t sta
 }
 
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
-                                     std::uint32_t reg, std::uint32_t& out, const ExactBranchTargets& window) {
+                                     std::uint32_t reg, std::uint32_t& out,
+                                     const ExactBranchTargets& window) {
     const std::optional<ExactLocalConstant> c = exact_local_constant(exe, start, jr_pc, reg);
     if (!c || window.any_in(c->lui, jr_pc)) return false;
     out = c->value;

@@ -24,7 +24,9 @@ using AddressSet = std::vector<std::uint32_t>;
 
 constexpr std::uint32_t kPassBudget = 65;  // one more than the passes that may run
 
-bool holds(const AddressSet& set, std::uint32_t x) { return std::binary_search(set.begin(), set.end(), x); }
+bool holds(const AddressSet& set, std::uint32_t x) {
+    return std::binary_search(set.begin(), set.end(), x);
+}
 
 // The walks of one set of entries, each bounded by the next entry (the last one by the image end).
 // Walks are pure, so a root walked with the same limit in the previous round is taken from there.
@@ -94,7 +96,8 @@ struct PassState {
 };
 
 // The calls of all walks to targets that are no explicit root, ascending and without duplicates.
-std::vector<ExactCall> calls_of(const std::vector<EntryWalks::Walk>& walks, const AddressSet& explicit_roots) {
+std::vector<ExactCall> calls_of(const std::vector<EntryWalks::Walk>& walks,
+                                const AddressSet& explicit_roots) {
     std::vector<ExactCall> calls;
     for (const EntryWalks::Walk& walk : walks) {
         for (const ExactCall& call : walk.result->calls) {
@@ -146,18 +149,20 @@ void record_transfers(const PassState& state, const std::vector<EntryWalks::Walk
                                    [](std::uint32_t x, const EntryWalks::Walk& w) { return x < w.root; });
         if (at == kept.begin()) return nullptr;
         const auto first = at - 1 == kept.begin() ? kept.begin() : at - 2;
-        const auto owner = std::find_if(first, at, [&](const EntryWalks::Walk& w) { return w.result->visits(target); });
+        const auto owner =
+            std::find_if(first, at, [&](const EntryWalks::Walk& w) { return w.result->visits(target); });
         return owner != at ? &*owner : nullptr;
     };
     for (auto call = state.transfers.begin(); call != state.transfers.end();) {
         const std::uint32_t target = call->target;
-        const auto last = std::find_if(call, state.transfers.end(),
-                                       [&](const ExactCall& c) { return c.target != target; });
+        const auto last =
+            std::find_if(call, state.transfers.end(), [&](const ExactCall& c) { return c.target != target; });
         const EntryWalks::Walk* owner = holds(state.entries, target) ? nullptr : owner_of(target);
         for (; owner != nullptr && call != last; ++call) {
             if (!owner->result->visits(call->site)) continue;
             const std::uint32_t owner_end = owner->result->visited.back() + 4;
-            result.exact_transfers.push_back({target, owner->root, owner_end, call->site, call->via_register});
+            result.exact_transfers.push_back(
+                {target, owner->root, owner_end, call->site, call->via_register});
             break;
         }
         call = last;
@@ -176,7 +181,9 @@ void add_runs(const std::vector<std::uint32_t>& visited, OwnedWords& owned) {
 
 }  // namespace
 
-void OwnedWords::add_run(std::uint32_t first, std::uint32_t last) { runs_.emplace_back(first, last); }
+void OwnedWords::add_run(std::uint32_t first, std::uint32_t last) {
+    runs_.emplace_back(first, last);
+}
 
 void OwnedWords::normalise() {
     if (!std::is_sorted(runs_.begin(), runs_.end())) std::sort(runs_.begin(), runs_.end());
@@ -205,7 +212,8 @@ std::size_t OwnedWords::size() const {
 }
 
 FunctionAnalysisResult FunctionAnalyzer::analyze_exact_entries(
-    const std::vector<std::uint32_t>& roots, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
+    const std::vector<std::uint32_t>& roots,
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
     const std::set<std::uint32_t>& cross_region_entries) const {
     const std::uint32_t end = image_end(*exe);
     const ExactWalkScope scope{*exe, ranges, cross_region_entries};

@@ -75,7 +75,8 @@ public:
         queue_.resize(head_);
         std::size_t next = 0;
         // those behind the head are still past the limit (checked above) and keep their places
-        for (; next < dropped.size() && dropped[next].position < head_; ++next) dropped_.push_back(dropped[next]);
+        for (; next < dropped.size() && dropped[next].position < head_; ++next)
+            dropped_.push_back(dropped[next]);
         for (std::size_t i = 0; i <= tail.size(); ++i) {
             for (; next < dropped.size() && dropped[next].position == head_ + i; ++next) {
                 queue(dropped[next].address);
@@ -182,41 +183,45 @@ private:
         visit(a);
         const ExactCf cf = exact_classify_cf(a, *word);
         switch (cf.kind) {
-        case ExactCfKind::none: queue(a + 4); break;
-        case ExactCfKind::conditional:
-            mark(a + 4);
-            queue(a + 8);
-            queue_target(cf.target);
-            break;
-        case ExactCfKind::never_taken:
-            mark(a + 4);
-            queue(a + 8);
-            break;
-        case ExactCfKind::never_taken_likely: queue(a + 8); break;
-        case ExactCfKind::jump:
-            mark(a + 4);
-            queue_target(cf.target);  // a jump out of the window is dropped: no call, no edge
-            break;
-        case ExactCfKind::call:
-            mark(a + 4);
-            queue(a + 8);
-            offer(a, cf.target, false);
-            break;
-        case ExactCfKind::return_ra:
-            mark(a + 4);
-            ++result_.returns;
-            break;
-        case ExactCfKind::indirect_jump:
-            mark(a + 4);
-            follow_jump_register(a, rs_of(*word));
-            break;
-        case ExactCfKind::indirect_call: {
-            mark(a + 4);
-            queue(a + 8);
-            std::uint32_t value = 0;
-            if (prove_constant(a, rs_of(*word), value)) offer(a, value, true);
-            break;
-        }
+            case ExactCfKind::none:
+                queue(a + 4);
+                break;
+            case ExactCfKind::conditional:
+                mark(a + 4);
+                queue(a + 8);
+                queue_target(cf.target);
+                break;
+            case ExactCfKind::never_taken:
+                mark(a + 4);
+                queue(a + 8);
+                break;
+            case ExactCfKind::never_taken_likely:
+                queue(a + 8);
+                break;
+            case ExactCfKind::jump:
+                mark(a + 4);
+                queue_target(cf.target);  // a jump out of the window is dropped: no call, no edge
+                break;
+            case ExactCfKind::call:
+                mark(a + 4);
+                queue(a + 8);
+                offer(a, cf.target, false);
+                break;
+            case ExactCfKind::return_ra:
+                mark(a + 4);
+                ++result_.returns;
+                break;
+            case ExactCfKind::indirect_jump:
+                mark(a + 4);
+                follow_jump_register(a, rs_of(*word));
+                break;
+            case ExactCfKind::indirect_call: {
+                mark(a + 4);
+                queue(a + 8);
+                std::uint32_t value = 0;
+                if (prove_constant(a, rs_of(*word), value)) offer(a, value, true);
+                break;
+            }
         }
     }
 

@@ -38,9 +38,9 @@ struct ExactCall {
 };
 
 struct ExactWalkResult {
-    std::vector<std::uint32_t> visited;       // ascending, no duplicates: examined words and marked delay slots
-    std::vector<std::uint32_t> call_targets;  // ascending, no duplicates
-    std::vector<ExactCall> calls;             // ascending, no duplicates
+    std::vector<std::uint32_t> visited;  // ascending, no duplicates: examined words and marked delay slots
+    std::vector<std::uint32_t> call_targets;   // ascending, no duplicates
+    std::vector<ExactCall> calls;              // ascending, no duplicates
     std::set<std::uint32_t> indirect_targets;  // jr targets resolved inside the window
     std::uint32_t returns = 0;                 // jr $ra words examined
 

@@ -19,8 +19,12 @@ using namespace mips;
 namespace {
 
 // JAL targets stay in KSEG0 whatever the region of the call site.
-constexpr std::uint32_t kseg0_jal_target(std::uint32_t w) { return 0x80000000u | (target26_of(w) << 2); }
-constexpr bool is_jal(std::uint32_t w) { return opcode_of(w) == kJal; }
+constexpr std::uint32_t kseg0_jal_target(std::uint32_t w) {
+    return 0x80000000u | (target26_of(w) << 2);
+}
+constexpr bool is_jal(std::uint32_t w) {
+    return opcode_of(w) == kJal;
+}
 
 // sw $ra, N(base)
 constexpr bool is_save_ra(std::uint32_t w, std::uint32_t base) {
@@ -38,7 +42,9 @@ bool in_delay_slot(const PS1Executable& exe, std::uint32_t a) {
     return before && FunctionAnalyzer::is_branch_or_jump(*before);
 }
 
-constexpr bool is_setup_target(std::uint32_t reg) { return reg != kRegZero && reg != kRegSp && reg != kRegRa; }
+constexpr bool is_setup_target(std::uint32_t reg) {
+    return reg != kRegZero && reg != kRegSp && reg != kRegRa;
+}
 
 // Accepts the words [from, prologue) as lui / li / load-through-a-lui'd-register setup code with at
 // least one load.
@@ -116,7 +122,9 @@ void FunctionAnalyzer::add_forced_entry(std::uint32_t address) {
     if (address >= exe->header.t_addr && address < image_end(*exe)) forced_entries.push_back(address);
 }
 
-bool FunctionAnalyzer::is_jr_ra(std::uint32_t word) { return word == kJrRaWord; }
+bool FunctionAnalyzer::is_jr_ra(std::uint32_t word) {
+    return word == kJrRaWord;
+}
 
 bool FunctionAnalyzer::is_prologue(std::uint32_t word, std::int32_t& frame) {
     if (opcode_of(word) != kAddiu || rs_of(word) != kRegSp || rt_of(word) != kRegSp || simm_of(word) >= 0) {

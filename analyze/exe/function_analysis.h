@@ -88,7 +88,8 @@ public:
     // confine functions to their root's region (empty: one region); a call crosses regions only to a
     // member of cross_region_entries. Announces its counts on standard output; forced entries are unused.
     FunctionAnalysisResult analyze_exact_entries(
-        const std::vector<std::uint32_t>& roots, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
+        const std::vector<std::uint32_t>& roots,
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
         const std::set<std::uint32_t>& cross_region_entries) const;
 
     // jr $ra (0x03E00008).

@@ -76,36 +76,40 @@ private:
         }
         const ExactCf cf = exact_classify_cf(o, *word);
         switch (cf.kind) {
-        case ExactCfKind::none: queue(o + 4); break;
-        case ExactCfKind::conditional:
-            mark(o + 4);
-            queue(o + 8);
-            queue_target(cf.target);
-            break;
-        case ExactCfKind::never_taken:
-        case ExactCfKind::call:
-        case ExactCfKind::indirect_call:
-            mark(o + 4);
-            queue(o + 8);
-            break;
-        case ExactCfKind::never_taken_likely: queue(o + 8); break;
-        case ExactCfKind::jump:
-            mark(o + 4);
-            // a jump out of the bounds leaves the function: a tail call
-            if (acceptable(cf.target)) {
-                queue_.push_back(cf.target);
-            } else {
+            case ExactCfKind::none:
+                queue(o + 4);
+                break;
+            case ExactCfKind::conditional:
+                mark(o + 4);
+                queue(o + 8);
+                queue_target(cf.target);
+                break;
+            case ExactCfKind::never_taken:
+            case ExactCfKind::call:
+            case ExactCfKind::indirect_call:
+                mark(o + 4);
+                queue(o + 8);
+                break;
+            case ExactCfKind::never_taken_likely:
+                queue(o + 8);
+                break;
+            case ExactCfKind::jump:
+                mark(o + 4);
+                // a jump out of the bounds leaves the function: a tail call
+                if (acceptable(cf.target)) {
+                    queue_.push_back(cf.target);
+                } else {
+                    exit_seen_ = true;
+                }
+                break;
+            case ExactCfKind::return_ra:
+                mark(o + 4);
                 exit_seen_ = true;
-            }
-            break;
-        case ExactCfKind::return_ra:
-            mark(o + 4);
-            exit_seen_ = true;
-            break;
-        case ExactCfKind::indirect_jump:
-            mark(o + 4);
-            follow_indirect(o, rs_of(*word));
-            break;
+                break;
+            case ExactCfKind::indirect_jump:
+                mark(o + 4);
+                follow_indirect(o, rs_of(*word));
+                break;
         }
     }
 

@@ -247,7 +247,8 @@ bool match_guard(const Site& site, std::uint32_t lo, std::uint32_t hi, Layout& s
     } else {
         if (s.l != std::uint64_t{s.jr_pc} - 8 || s.l - 8 < lo64 + 16) return false;
         const std::optional<std::uint32_t> lui = site.word(s.l - 16);
-        if (!lui || opcode_of(*lui) != kLui || rs_of(*lui) != kRegZero || rt_of(*lui) == kRegZero) return false;
+        if (!lui || opcode_of(*lui) != kLui || rs_of(*lui) != kRegZero || rt_of(*lui) == kRegZero)
+            return false;
         const std::uint32_t h = rt_of(*lui);
         if (opcode_of(*x) != kAddiu || rs_of(*x) != h || rt_of(*x) != s.g) return false;
         if (s.i == h || s.i == s.g) return false;

@@ -207,8 +207,8 @@ static_assert(kRegisterNames.size() == 32, "one name per general register");
 std::uint16_t classify(const DecodedInstruction& in) {
     if (in.format == Format::invalid) return 0;
     if (in.word == 0) return kNop;
-    const std::uint16_t flags =
-        in.opcode == mips::kSpecial ? kSpecialOps[in.funct & 0x3F].flags : kPrimaryOps[in.opcode & 0x3F].flags;
+    const std::uint16_t flags = in.opcode == mips::kSpecial ? kSpecialOps[in.funct & 0x3F].flags
+                                                            : kPrimaryOps[in.opcode & 0x3F].flags;
     return in.rs == mips::kRegRa ? flags : static_cast<std::uint16_t>(flags & ~kReturnViaRa);
 }
 
@@ -238,11 +238,20 @@ DecodedInstruction MipsDecoder::decode(std::uint32_t word, std::uint32_t address
     instruction.format = op.format;
     instruction.mnemonic = op.mnemonic;
     switch (op.group) {
-        case Group::kPlain: break;
-        case Group::kSpecial: decode_special(instruction); break;
-        case Group::kRegimm: decode_regimm(instruction); break;
-        case Group::kCop0: decode_cop0(instruction); break;
-        case Group::kCop2: decode_cop2(instruction); break;
+        case Group::kPlain:
+            break;
+        case Group::kSpecial:
+            decode_special(instruction);
+            break;
+        case Group::kRegimm:
+            decode_regimm(instruction);
+            break;
+        case Group::kCop0:
+            decode_cop0(instruction);
+            break;
+        case Group::kCop2:
+            decode_cop2(instruction);
+            break;
     }
     if (op.target == Target::kBranch) {
         instruction.branch_target = compute_branch_target(address, instruction.simm16);
@@ -257,7 +266,9 @@ const char* MipsDecoder::register_name(std::uint32_t index) {
     return index < kRegisterNames.size() ? kRegisterNames[index] : "$??";
 }
 
-bool MipsDecoder::is_nop(std::uint32_t word) { return word == 0; }
+bool MipsDecoder::is_nop(std::uint32_t word) {
+    return word == 0;
+}
 
 std::uint32_t MipsDecoder::compute_branch_target(std::uint32_t address, std::int16_t simm16) {
     // the offset counts words from the delay slot; unsigned arithmetic wraps as the CPU does

@@ -31,8 +31,8 @@ struct DecodedInstruction {
     std::uint8_t funct = 0;  // bits 0-5
     std::int16_t simm16 = 0;
     std::uint16_t imm16 = 0;
-    std::uint32_t target26 = 0;  // bits 0-25
-    std::uint8_t opcode = 0;     // bits 26-31
+    std::uint32_t target26 = 0;       // bits 0-25
+    std::uint8_t opcode = 0;          // bits 26-31
     std::uint32_t jump_target = 0;    // J and JAL only
     std::uint32_t branch_target = 0;  // BEQ, BNE, BLEZ, BGTZ and every REGIMM word
     std::int32_t simm = 0;            // bits 0-15 sign-extended, always set

@@ -94,9 +94,10 @@ bool check_layout(const PS1ExeHeader& h, std::string& err) {
     }
     if (!in_kseg0(h.pc0)) return fail(err, "Invalid entry point 0x{:08X}. Must be in KSEG0", h.pc0);
     if (h.pc0 < h.t_addr || h.pc0 >= end) {
-        err = fmt::format("Warning: Entry point 0x{:08X} is outside loaded range [0x{:08X}, 0x{:08X}). "
-                          "This may indicate overlay-based loading.",
-                          h.pc0, h.t_addr, end);
+        err = fmt::format(
+            "Warning: Entry point 0x{:08X} is outside loaded range [0x{:08X}, 0x{:08X}). "
+            "This may indicate overlay-based loading.",
+            h.pc0, h.t_addr, end);
     }
     return true;
 }
@@ -216,7 +217,8 @@ bool apply_static_analysis_bound(PS1Executable& exe, std::uint32_t text_size, st
     const std::uint64_t t_addr = h.t_addr;
     if (text_size == 0) return fail(err, "game.text_size must be nonzero");
     if (text_size % 4 != 0) return fail(err, "game.text_size 0x{:X} is not instruction-aligned", text_size);
-    if (t_addr + text_size > kRamEnd) return fail(err, "game.text_size 0x{:X} extends past PS1 RAM", text_size);
+    if (t_addr + text_size > kRamEnd)
+        return fail(err, "game.text_size 0x{:X} extends past PS1 RAM", text_size);
     if (h.pc0 < t_addr || h.pc0 >= t_addr + std::min(text_size, h.t_size)) {
         return fail(err, "game.text_size 0x{:X} excludes entry_pc 0x{:08X}", text_size, h.pc0);
     }
@@ -224,18 +226,19 @@ bool apply_static_analysis_bound(PS1Executable& exe, std::uint32_t text_size, st
         // the loader's reservation for the program: its size rounded up to whole 4 KiB pages
         const std::uint64_t page_rounded = (std::uint64_t{h.t_size} + kPageSize - 1) / kPageSize * kPageSize;
         if (text_size == page_rounded) return true;
-        return fail(err,
-                    "game.text_size 0x{:X} exceeds PS-X EXE size 0x{:X} and is not its canonical page-rounded "
-                    "reservation",
-                    text_size, h.t_size);
+        return fail(
+            err,
+            "game.text_size 0x{:X} exceeds PS-X EXE size 0x{:X} and is not its canonical page-rounded "
+            "reservation",
+            text_size, h.t_size);
     }
     if (text_size == h.t_size) return true;
     if (text_size % kPageSize != 0) {
         return fail(err, "truncated game.text_size 0x{:X} must be 4 KiB page-aligned", text_size);
     }
     if (exe.code.size() != h.t_size) {
-        return fail(err, "cannot apply analysis bound: EXE payload is {} bytes, header is {}", exe.code.size(),
-                    h.t_size);
+        return fail(err, "cannot apply analysis bound: EXE payload is {} bytes, header is {}",
+                    exe.code.size(), h.t_size);
     }
     h.t_size = text_size;
     exe.code.resize(text_size);

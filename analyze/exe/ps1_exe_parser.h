@@ -19,22 +19,22 @@ inline constexpr std::uint32_t kPs1ExeMinimumSize = kPs1ExeHeaderSize + 4;
 // The 2048 header bytes with the fields at their file offsets. The parser fills each field from the
 // little-endian file bytes one by one; the unnamed areas are carried unchanged.
 struct PS1ExeHeader {
-    char magic[8] = {};            // "PS-X EXE"
+    char magic[8] = {};  // "PS-X EXE"
     std::uint8_t reserved0[8] = {};
-    std::uint32_t pc0 = 0;         // entry point
-    std::uint32_t gp0 = 0;         // initial $gp
-    std::uint32_t t_addr = 0;      // RAM address of the program bytes
-    std::uint32_t t_size = 0;      // number of program bytes after the header
+    std::uint32_t pc0 = 0;     // entry point
+    std::uint32_t gp0 = 0;     // initial $gp
+    std::uint32_t t_addr = 0;  // RAM address of the program bytes
+    std::uint32_t t_size = 0;  // number of program bytes after the header
     std::uint32_t d_addr = 0;
     std::uint32_t d_size = 0;
-    std::uint32_t b_addr = 0;      // zero-filled BSS region
-    std::uint32_t b_size = 0;      // 0 = no BSS
+    std::uint32_t b_addr = 0;  // zero-filled BSS region
+    std::uint32_t b_size = 0;  // 0 = no BSS
     std::uint32_t s_addr = 0;
     std::uint32_t s_size = 0;
     std::uint32_t saved_sp = 0;
     std::uint8_t reserved1[0x7A4] = {};
-    char guard_magic[8] = {};      // "QLFRGRD1" marks an analysis guard
-    std::uint32_t guard_count = 0; // trailing program bytes that are not code
+    char guard_magic[8] = {};       // "QLFRGRD1" marks an analysis guard
+    std::uint32_t guard_count = 0;  // trailing program bytes that are not code
     std::uint8_t reserved2[20] = {};
 };
 static_assert(sizeof(PS1ExeHeader) == kPs1ExeHeaderSize);

@@ -28,18 +28,29 @@ Out escape_to(Out out, std::string_view text) {
     out = std::copy(text.begin(), first_escape, out);
     for (auto c = first_escape; c != text.end(); ++c) {
         switch (*c) {
-        case '\t': out = fmt::format_to(out, "\\t"); break;
-        case '\n': out = fmt::format_to(out, "\\n"); break;
-        case '\r': out = fmt::format_to(out, "\\r"); break;
-        case '"': out = fmt::format_to(out, "\\\""); break;
-        case '\\': out = fmt::format_to(out, "\\\\"); break;
-        default:
-            if (static_cast<unsigned char>(*c) < 0x20) {
-                out = fmt::format_to(out, "\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(*c)));
-            } else {
-                *out++ = *c;
-            }
-            break;
+            case '\t':
+                out = fmt::format_to(out, "\\t");
+                break;
+            case '\n':
+                out = fmt::format_to(out, "\\n");
+                break;
+            case '\r':
+                out = fmt::format_to(out, "\\r");
+                break;
+            case '"':
+                out = fmt::format_to(out, "\\\"");
+                break;
+            case '\\':
+                out = fmt::format_to(out, "\\\\");
+                break;
+            default:
+                if (static_cast<unsigned char>(*c) < 0x20) {
+                    out = fmt::format_to(out, "\\u{:04x}",
+                                         static_cast<unsigned>(static_cast<unsigned char>(*c)));
+                } else {
+                    *out++ = *c;
+                }
+                break;
         }
     }
     return out;
@@ -118,20 +129,26 @@ void write_list(std::ostream& out, const char* key, const std::vector<Record>& r
 }
 
 void function_line(fmt::appender o, const FunctionRecord& f) {
-    fmt::format_to(o, FMT_COMPILE(
-        "{{\"addr\": {}, \"end\": {}, \"size\": {}, \"instructions\": {}, \"name\": {}, \"user_named\": {}, "
-        "\"status\": {}, \"note\": {}, \"confidence\": {}, \"confidence_reason\": {}, \"reachable\": {}, "
-        "\"address_taken\": {}, \"partial\": {}, \"is_data\": {}, \"has_prologue\": {}, \"has_epilogue\": {}, "
-        "\"ends_jr_ra\": {}, \"alias_of\": {}, \"bios_call\": {}, \"in_degree\": {}, \"out_degree\": {}, "
-        "\"unresolved_indirect\": {}, \"blocks\": {}, \"sig\": "),
+    fmt::format_to(
+        o,
+        FMT_COMPILE(
+            "{{\"addr\": {}, \"end\": {}, \"size\": {}, \"instructions\": {}, \"name\": {}, \"user_named\": "
+            "{}, "
+            "\"status\": {}, \"note\": {}, \"confidence\": {}, \"confidence_reason\": {}, \"reachable\": {}, "
+            "\"address_taken\": {}, \"partial\": {}, \"is_data\": {}, \"has_prologue\": {}, "
+            "\"has_epilogue\": {}, "
+            "\"ends_jr_ra\": {}, \"alias_of\": {}, \"bios_call\": {}, \"in_degree\": {}, \"out_degree\": {}, "
+            "\"unresolved_indirect\": {}, \"blocks\": {}, \"sig\": "),
         f.addr, f.end, f.size, f.instructions, Quoted{f.name}, boolean(f.user_named), Quoted{f.status},
-        Quoted{f.note}, Quoted{confidence_name(f.confidence)}, Quoted{f.confidence_reason}, boolean(f.reachable),
-        boolean(f.address_taken), boolean(f.partial), boolean(f.is_data), boolean(f.has_prologue),
-        boolean(f.has_epilogue), boolean(f.ends_jr_ra), f.alias_of, Quoted{f.bios_call}, f.in_degree,
-        f.out_degree, f.unresolved_indirect, f.blocks.size());
-    fmt::format_to(o, FMT_COMPILE(
-        "{{\"args\": {}, \"arg_mask\": {}, \"returns\": {}, \"leaf\": {}, \"gte\": {}, \"syscall\": {}, "
-        "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}}}"),
+        Quoted{f.note}, Quoted{confidence_name(f.confidence)}, Quoted{f.confidence_reason},
+        boolean(f.reachable), boolean(f.address_taken), boolean(f.partial), boolean(f.is_data),
+        boolean(f.has_prologue), boolean(f.has_epilogue), boolean(f.ends_jr_ra), f.alias_of,
+        Quoted{f.bios_call}, f.in_degree, f.out_degree, f.unresolved_indirect, f.blocks.size());
+    fmt::format_to(
+        o,
+        FMT_COMPILE(
+            "{{\"args\": {}, \"arg_mask\": {}, \"returns\": {}, \"leaf\": {}, \"gte\": {}, \"syscall\": {}, "
+            "\"mmio\": {}, \"stack_frame\": {}, \"saved\": {}, \"confident\": {}, \"prototype\": {}}}}}"),
         f.args, static_cast<unsigned>(f.arg_mask), boolean(f.returns_v0 || f.returns_v1), boolean(f.leaf),
         boolean(f.gte), boolean(f.syscall), boolean(f.mmio), f.stack_frame, Quoted{saved_regs_str(f.saved)},
         boolean(f.confident), Quoted{f.prototype});
@@ -140,23 +157,34 @@ void function_line(fmt::appender o, const FunctionRecord& f) {
 void write_analysis(std::ostream& out, const AnalysisDb& db) {
     out << "{\n  \"schema\": \"quillfer static analysis v1\",\n";
     out << fmt::format("  \"image\": {},\n", q(db.image));
-    out << fmt::format("  \"load_address\": {},\n  \"entry_point\": {},\n  \"initial_gp\": {},\n"
-                       "  \"image_size\": {},\n  \"static_only\": true,\n",
-                       db.load_address, db.entry_point, db.initial_gp, db.image_size);
+    out << fmt::format(
+        "  \"load_address\": {},\n  \"entry_point\": {},\n  \"initial_gp\": {},\n"
+        "  \"image_size\": {},\n  \"static_only\": true,\n",
+        db.load_address, db.entry_point, db.initial_gp, db.image_size);
     const std::pair<const char*, std::uint32_t> stats[] = {
-        {"total_functions", db.total_functions},   {"total_instructions", db.total_instructions},
-        {"bytes_covered", db.bytes_covered},       {"bytes_image", db.bytes_image},
-        {"verified", db.verified},                 {"high", db.high},
-        {"medium", db.medium},                     {"low", db.low},
-        {"data", db.data},                         {"reachable", db.reachable},
-        {"orphans", db.orphans},                   {"named", db.named},
-        {"direct_edges", db.direct_edges},         {"jump_tables_resolved", db.jump_tables_resolved},
-        {"jump_table_targets", db.jump_table_targets}, {"indirect_unresolved", db.indirect_unresolved},
-        {"partial_functions", db.partial_functions}, {"undecoded_words", db.undecoded_words},
+        {"total_functions", db.total_functions},
+        {"total_instructions", db.total_instructions},
+        {"bytes_covered", db.bytes_covered},
+        {"bytes_image", db.bytes_image},
+        {"verified", db.verified},
+        {"high", db.high},
+        {"medium", db.medium},
+        {"low", db.low},
+        {"data", db.data},
+        {"reachable", db.reachable},
+        {"orphans", db.orphans},
+        {"named", db.named},
+        {"direct_edges", db.direct_edges},
+        {"jump_tables_resolved", db.jump_tables_resolved},
+        {"jump_table_targets", db.jump_table_targets},
+        {"indirect_unresolved", db.indirect_unresolved},
+        {"partial_functions", db.partial_functions},
+        {"undecoded_words", db.undecoded_words},
     };
     out << "  \"stats\": {\n";
     for (std::size_t i = 0; i < std::size(stats); ++i) {
-        out << fmt::format("    \"{}\": {}{}\n", stats[i].first, stats[i].second, i + 1 < std::size(stats) ? "," : "");
+        out << fmt::format("    \"{}\": {}{}\n", stats[i].first, stats[i].second,
+                           i + 1 < std::size(stats) ? "," : "");
     }
     out << "  },\n";
     write_list(out, "functions", db.functions, function_line);
@@ -283,7 +311,8 @@ std::string saved_regs_str(std::uint32_t mask) {
     return names;
 }
 
-bool write_json_bundle(const AnalysisDb& db, const std::filesystem::path& dir, bool write_refs, std::string& err) {
+bool write_json_bundle(const AnalysisDb& db, const std::filesystem::path& dir, bool write_refs,
+                       std::string& err) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
 

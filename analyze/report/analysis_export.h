@@ -55,6 +55,7 @@ std::string saved_regs_str(std::uint32_t mask);
 // Writes analysis.json, edges.json, indirect.json and, when write_refs, refs.json into dir (created
 // when missing). False with "cannot write <file>" in err at the first file that fails; the documents
 // written before it stay.
-bool write_json_bundle(const AnalysisDb& db, const std::filesystem::path& dir, bool write_refs, std::string& err);
+bool write_json_bundle(const AnalysisDb& db, const std::filesystem::path& dir, bool write_refs,
+                       std::string& err);
 
 }  // namespace Quillfer::Analysis

@@ -83,8 +83,28 @@ void append_address_list(const std::string& list, std::vector<std::uint32_t>& ou
 }
 
 enum class OptionId {
-    help, symbols, out, no_refs, exact, emit_symbols, min_confidence, symbol_addrs, ghidra, tsv, disasm, at,
-    diff, quiet, scan_widescreen, emit_ws_sites, ws_min_confidence, ws_w_imms, ws_h_imms, top, entry, seeds,
+    help,
+    symbols,
+    out,
+    no_refs,
+    exact,
+    emit_symbols,
+    min_confidence,
+    symbol_addrs,
+    ghidra,
+    tsv,
+    disasm,
+    at,
+    diff,
+    quiet,
+    scan_widescreen,
+    emit_ws_sites,
+    ws_min_confidence,
+    ws_w_imms,
+    ws_h_imms,
+    top,
+    entry,
+    seeds,
 };
 
 struct OptionInfo {
@@ -135,6 +155,7 @@ CommandLineResult finish(int exit_code, std::string stdout_text, std::string std
 }
 
 // Applies one option; false with the error line in stderr_text when its value is rejected.
+// clang-format off
 bool apply_option(OptionId id, const std::string& value, RunSettings& s, std::string& stderr_text) {
     switch (id) {
     case OptionId::help: break;  // handled by the caller
@@ -190,6 +211,7 @@ bool apply_option(OptionId id, const std::string& value, RunSettings& s, std::st
     }
     return true;
 }
+// clang-format on
 
 }  // namespace
 
@@ -219,7 +241,8 @@ bool parse_addr(const std::string& text, std::uint32_t& value) {
     return true;
 }
 
-bool load_seed_file(const std::filesystem::path& file, std::vector<std::uint32_t>& seeds, std::string& message) {
+bool load_seed_file(const std::filesystem::path& file, std::vector<std::uint32_t>& seeds,
+                    std::string& message) {
     // A folder or device would "open" here and then read nothing or block; only a file is a seeds file.
     std::error_code ec;
     std::ifstream in;

@@ -20,7 +20,8 @@ bool parse_addr(const std::string& text, std::uint32_t& value);
 
 // Appends the first address of every line of a seeds file ('#' starts a comment). False with
 // "cannot read <path>" in message when the file is no readable regular file.
-bool load_seed_file(const std::filesystem::path& file, std::vector<std::uint32_t>& seeds, std::string& message);
+bool load_seed_file(const std::filesystem::path& file, std::vector<std::uint32_t>& seeds,
+                    std::string& message);
 
 // Everything the command line asks for. Paths are kept as typed, since the wrote lines echo them.
 struct RunSettings {
@@ -48,9 +49,9 @@ struct RunSettings {
 // What main does after reading the command line: run with the settings, or print and exit.
 struct CommandLineResult {
     bool run = false;
-    int exit_code = 0;         // when not run
-    std::string stdout_text;   // the usage text, when it is to be shown
-    std::string stderr_text;   // one "error: ...\n" line, when reading failed
+    int exit_code = 0;        // when not run
+    std::string stdout_text;  // the usage text, when it is to be shown
+    std::string stderr_text;  // one "error: ...\n" line, when reading failed
     RunSettings settings;
 };
 

@@ -59,8 +59,8 @@ std::string report_text(const AnalysisDb& db, int top) {
                    db.entry_point, db.initial_gp, db.image_size);
     fmt::format_to(o, "\nFunctions: {}  ({} instructions, {:.1f}% of image covered)\n", db.total_functions,
                    db.total_instructions, percent_of_image(db.bytes_covered, db.bytes_image));
-    fmt::format_to(o, "  verified {:6}   high {:6}   medium {:6}   low {:6}   data {:6}\n", db.verified, db.high,
-                   db.medium, db.low, db.data);
+    fmt::format_to(o, "  verified {:6}   high {:6}   medium {:6}   low {:6}   data {:6}\n", db.verified,
+                   db.high, db.medium, db.low, db.data);
     fmt::format_to(o, "  reachable from entry: {}   orphans: {}   named: {}\n", db.reachable, db.orphans,
                    db.named);
     out += "\nControl flow:\n";

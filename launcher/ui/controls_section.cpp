@@ -133,7 +133,8 @@ void draw_controls_body(UiState& ui, std::vector<Action>& actions) {
         ui.capture = {CaptureMode::kKeyboard, hit.clicked};
 
     ImGui::Spacing();
-    disabled_text_wrapped(T("Los botones del mouse se asignan en la sección Mouse; la rueda cambia de arma."));
+    disabled_text_wrapped(
+        T("Los botones del mouse se asignan en la sección Mouse; la rueda cambia de arma."));
     ImGui::Spacing();
 
     ui.table_hover = draw_table(ui, hit.hovered, palette);
