@@ -134,7 +134,7 @@ fi
 
 # The crafted shapes: per generator and shape, every size in turn, objdump and both modes alternating.
 /usr/bin/python3 - "$root" "$tool" "$work" "$shape_cap" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, threading, time
 root, tool, work, cap = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
 # Label -> the generator's own arguments before the size and output file.
 switch_args = lambda name: lambda size, out: ["--shape", name, "--size", str(size), out]
@@ -151,12 +151,18 @@ objdump = ["mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:3000", 
 
 def seconds(command):
     """Wall time of one run; None past the cap, "failed" when it exits with an error."""
+    # a blocking wait with a timer that kills at the cap: subprocess's own timeout polls in steps of up
+    # to 50 ms, which would round every short run
     start = time.perf_counter()
-    try:
-        done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=cap)
-    except subprocess.TimeoutExpired:
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    timer = threading.Timer(cap, child.kill)
+    timer.start()
+    code = child.wait()
+    elapsed = time.perf_counter() - start
+    timer.cancel()
+    if elapsed >= cap:
         return None
-    return time.perf_counter() - start if done.returncode == 0 else "failed"
+    return elapsed if code == 0 else "failed"
 
 
 def cell(t, theirs, before):
