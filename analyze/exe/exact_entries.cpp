@@ -114,12 +114,7 @@ std::vector<ExactCall> calls_of(const std::vector<EntryWalks::Walk>& walks,
 void run_pass(const ExactWalkScope& scope, std::uint32_t end, const AddressSet& explicit_roots,
               EntryWalks& walker, PassState& state) {
     state.transfers = calls_of(walker.walk_all(state.entries), explicit_roots);
-    state.jal_entries.clear();
-    for (const ExactCall& call : state.transfers) {
-        if (state.jal_entries.empty() || state.jal_entries.back() != call.target) {
-            state.jal_entries.push_back(call.target);
-        }
-    }
+    state.jal_entries = distinct_targets(state.transfers);
     AddressSet all;
     all.reserve(explicit_roots.size() + state.jal_entries.size());
     std::set_union(explicit_roots.begin(), explicit_roots.end(), state.jal_entries.begin(),

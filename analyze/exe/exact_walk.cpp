@@ -98,11 +98,6 @@ public:
         std::vector<ExactCall>& calls = result_.calls;
         std::sort(calls.begin(), calls.end());
         calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
-        for (const ExactCall& call : calls) {
-            if (result_.call_targets.empty() || result_.call_targets.back() != call.target) {
-                result_.call_targets.push_back(call.target);
-            }
-        }
         return std::move(result_);
     }
 
@@ -323,6 +318,14 @@ int exact_region_of(const ExactRanges& ranges, std::uint32_t x) {
         if (ranges[i].first <= x && x < ranges[i].second) return static_cast<int>(i);
     }
     return -1;
+}
+
+std::vector<std::uint32_t> distinct_targets(const std::vector<ExactCall>& calls) {
+    std::vector<std::uint32_t> targets;
+    for (const ExactCall& call : calls) {
+        if (targets.empty() || targets.back() != call.target) targets.push_back(call.target);
+    }
+    return targets;
 }
 
 ExactWalkResult exact_walk(const ExactWalkScope& scope, std::uint32_t root, std::uint32_t limit) {

@@ -39,8 +39,7 @@ struct ExactCall {
 
 struct ExactWalkResult {
     std::vector<std::uint32_t> visited;  // ascending, no duplicates: examined words and marked delay slots
-    std::vector<std::uint32_t> call_targets;   // ascending, no duplicates
-    std::vector<ExactCall> calls;              // ascending, no duplicates
+    std::vector<ExactCall> calls;        // ascending, no duplicates
     std::set<std::uint32_t> indirect_targets;  // jr targets resolved inside the window
     std::uint32_t returns = 0;                 // jr $ra words examined
 
@@ -52,6 +51,9 @@ int exact_region_of(const ExactRanges& ranges, std::uint32_t x);
 
 // The walk from root, never leaving [root, limit) of the code (and root's region). Pure.
 ExactWalkResult exact_walk(const ExactWalkScope& scope, std::uint32_t root, std::uint32_t limit);
+
+// The targets of calls sorted by target: ascending, no duplicates.
+std::vector<std::uint32_t> distinct_targets(const std::vector<ExactCall>& calls);
 
 class ExactWalk;
 

@@ -6,10 +6,7 @@
 # no later key; Escape half a second after a capture leaves the page. Arguments: <quillfer-analyze>
 # <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps the screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 click_wait=0.5
 
 # The repository's collection (without VERSION: no release check) with vm1 and vm2 built into both

@@ -1,11 +1,15 @@
-# Shared by the launcher's Xvfb scripts (sourced, after the script set `launcher` to the program's path
-# and `source_dir` to the repository): a scratch folder removed at exit, an X server of the script's own,
-# fail with the launcher's standard error, a repository copy to run in, fake zenity and xdg-open first on
-# PATH (their calls go to zenity.log and xdg-open.log in the scratch folder), starting and stopping the
-# launcher, screenshots and clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when
-# it has one. A script starts with:
-#     . "$source_dir/tests/cli/launcher_harness.sh"
-#     own_display
+# Shared by the launcher's Xvfb scripts, which take <quillfer-analyze> <launcher> <fixtures folder> and
+# start with:
+#     set -euo pipefail
+#     . "$(dirname "$0")/launcher_harness.sh"
+# It sets `launcher`, `fixtures` and `source_dir` (the repository) from them, and gives: a scratch folder
+# removed at exit, an X server of the script's own, fail with the launcher's standard error, a repository
+# copy to run in, fake zenity and xdg-open first on PATH (their calls go to zenity.log and xdg-open.log in
+# the scratch folder), starting and stopping the launcher, screenshots and clicks. A failure with
+# LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
+launcher=$(realpath "$2")
+fixtures=$(realpath "$3")
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 pid=
 xvfb_pid=
@@ -172,3 +176,5 @@ p.read(sys.argv[1], encoding="utf-8")
 print(p.get(sys.argv[2], sys.argv[3], fallback="missing"))
 PY
 }
+
+own_display

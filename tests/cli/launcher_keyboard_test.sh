@@ -8,11 +8,7 @@
 #      configparser), a key binding captured
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-fixtures=$(realpath "$3")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 setting_is() {  # <key> <value>: the open game's settings.toml holds it (the write may lag the key a little)
     [ "$(toml "$build/settings.toml" "$1")" = "$2" ]
 }

@@ -7,11 +7,7 @@
 # The screenshots are what a player sees; look at them (LAUNCHER_SHOTS) after a layout change.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-fixtures=$(realpath "$3")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 click_wait=0.5
 
 # The repository's three games, all built; vm2 has both discs, vm1 and vm2 were played, vm3's disc is

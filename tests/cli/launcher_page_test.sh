@@ -6,10 +6,7 @@
 # and "<  Biblioteca" lead back to the library.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 click_wait=0.5
 
 # Four games: vm1 and vm2 built in both build folders with a mouse camera, vm1 also with its widescreen

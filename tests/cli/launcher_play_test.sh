@@ -13,11 +13,7 @@
 #      runs out while the window is still)
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-fixtures=$(realpath "$3")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 
 # ---- the collection: vm1 built with the fake game; the framework stand-ins; a toolchain pack
 repo=$work/repo

@@ -6,11 +6,7 @@
 # leaves the disk and the grid; the section in English.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-fixtures=$(realpath "$3")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 click_wait=0.8
 
 # The repository's collection, with the first game installed (a build marker and its program) and

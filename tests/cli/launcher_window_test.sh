@@ -6,11 +6,7 @@
 # promptly while it idles; without a display it says so and ends, unless SDL_VIDEODRIVER asked for that.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
-launcher=$(realpath "$2")
-fixtures=$(realpath "$3")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-. "$source_dir/tests/cli/launcher_harness.sh"
-own_display
+. "$(dirname "$0")/launcher_harness.sh"
 
 # Takes screenshots until the card frame at x has the red wanted (">" or "<" a value), up to ~10 s.
 until_red() {  # <name> <x> <op> <value>

@@ -519,7 +519,7 @@ TEST(ExactWalk, RegionsConfineTheWalkAndItsCalls) {
         const ExactWalkScope scope{exe, ranges, c.cross};
         const ExactWalkResult r = Quillfer::exact_walk(scope, c.root, Quillfer::image_end(exe));
         EXPECT_EQ(offsets(r.visited), c.visited);
-        EXPECT_EQ(r.call_targets.size(), c.calls);
+        EXPECT_EQ(Quillfer::distinct_targets(r.calls).size(), c.calls);
     }
     std::string printed;
     run_exact(exe, {kBase, kBase + 28}, &printed, ranges);
