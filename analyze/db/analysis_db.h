@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analyze/db/compact_text.h"
+
 namespace Quillfer {
 struct PS1Executable;
 struct DecodedInstruction;
@@ -101,11 +103,11 @@ struct FunctionRecord {
     bool uses_gp = false;
     bool confident = true;
     std::string name;
-    std::string status;
-    std::string note;
+    CompactText status;
+    CompactText note;
     std::string_view confidence_reason;  // a literal or intern_text: one shared copy per distinct text
-    std::string bios_call;
-    std::string prototype;
+    CompactText bios_call;
+    CompactText prototype;
     std::vector<std::uint32_t> blocks;
     std::vector<std::uint32_t> undecoded;  // at most kMaxUndecodedKept addresses
 };

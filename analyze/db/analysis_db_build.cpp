@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -99,44 +98,48 @@ struct KnownRegs {
     }
 };
 
-// The words of one record that lie in the analysable image, decoded in address order.
-std::vector<DecodedInstruction> decode_record(BuildState& s, FunctionRecord& record) {
-    std::vector<DecodedInstruction> decoded;
-    decoded.reserve(record.instructions);
+// Calls visit with each word of the record that lies in the analysable image, decoded, in address
+// order. The two passes over a record decode again rather than keep the words: a large record would
+// otherwise hold tens of bytes per word for the whole walk.
+template <typename Visit>
+void for_each_decoded(const BuildState& s, const FunctionRecord& record, Visit&& visit) {
     const std::uint32_t t_addr = s.exe.header.t_addr;
     for (std::uint64_t pc = record.addr; pc < record.end; pc += 4) {
         if (pc < t_addr || pc + 3 >= s.image_end) break;
         const auto address = static_cast<std::uint32_t>(pc);
-        decoded.push_back(MipsDecoder::decode(s.exe.read_word(address).value_or(0), address));
-        if (decoded.back().format == InstructionFormat::invalid) {
-            record.partial = true;
-            if (record.undecoded.size() < kMaxUndecodedKept) record.undecoded.push_back(address);
-            ++s.db.undecoded_words;
-        }
+        visit(MipsDecoder::decode(s.exe.read_word(address).value_or(0), address));
     }
-    return decoded;
 }
 
-std::vector<std::uint32_t> block_starts(const FunctionRecord& record,
-                                        const std::vector<DecodedInstruction>& decoded) {
-    std::set<std::uint32_t> starts{record.addr};
+// The record's block starts (ascending, unique), its words that do not decode and whether it returns;
+// `found` is scratch reused from record to record.
+void scan_record(BuildState& s, FunctionRecord& record, std::vector<std::uint32_t>& found) {
+    found.assign(1, record.addr);
     auto inside = [&](std::uint32_t a) { return record.addr <= a && a < record.end; };
     // The delay slot belongs to the transfer, so the fall-through block begins two words on.
     auto add_fall_through = [&](std::uint32_t pc) {
-        if (static_cast<std::uint64_t>(pc) + 8 < record.end) starts.insert(pc + 8);
+        if (static_cast<std::uint64_t>(pc) + 8 < record.end) found.push_back(pc + 8);
     };
-    for (const DecodedInstruction& d : decoded) {
+    for_each_decoded(s, record, [&](const DecodedInstruction& d) {
+        if (d.format == InstructionFormat::invalid) {
+            record.partial = true;
+            if (record.undecoded.size() < kMaxUndecodedKept) record.undecoded.push_back(d.address);
+            ++s.db.undecoded_words;
+        }
+        if (d.is_return) record.ends_jr_ra = true;
         if (d.is_branch) {
-            if (inside(d.branch_target)) starts.insert(d.branch_target);
+            if (inside(d.branch_target)) found.push_back(d.branch_target);
             add_fall_through(d.address);
         } else if (d.opcode == kJ) {
-            if (inside(d.jump_target)) starts.insert(d.jump_target);
+            if (inside(d.jump_target)) found.push_back(d.jump_target);
             add_fall_through(d.address);
         } else if (d.is_jump) {
             add_fall_through(d.address);
         }
-    }
-    return {starts.begin(), starts.end()};
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    record.blocks.assign(found.begin(), found.end());
 }
 
 // What the walk over one record's words carries from word to word besides the known constants.
@@ -226,12 +229,12 @@ void track_word(BuildState& s, std::size_t index, const DecodedInstruction& d, s
 }
 
 // Register and constant tracking over one record's decoded words.
-void walk_instructions(BuildState& s, std::size_t index, const std::vector<DecodedInstruction>& decoded) {
+void walk_instructions(BuildState& s, std::size_t index) {
     KnownRegs regs;
     WalkFacts facts;
     const std::vector<std::uint32_t>& blocks = s.db.functions[index].blocks;
     auto block = blocks.begin();
-    for (const DecodedInstruction& d : decoded) {
+    for_each_decoded(s, s.db.functions[index], [&](const DecodedInstruction& d) {
         while (block != blocks.end() && *block < d.address) ++block;
         // Constants do not survive a join point: another path may arrive with other values.
         if (block != blocks.end() && *block == d.address) regs.clear();
@@ -242,7 +245,7 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
         note_word(s.db.functions[index], d, static_cast<std::uint32_t>(effect), written, facts);
         track_word(s, index, d, written, regs);
         facts.written_so_far |= written;
-    }
+    });
 
     FunctionRecord& record = s.db.functions[index];
     record.arg_mask = static_cast<std::uint8_t>(facts.arg_mask);
@@ -251,6 +254,24 @@ void walk_instructions(BuildState& s, std::size_t index, const std::vector<Decod
 }
 
 }  // namespace
+
+void BuildState::index_starts(std::vector<std::uint32_t> addresses) {
+    starts = std::move(addresses);
+    slots_.clear();
+    if (starts.empty() ||
+        std::any_of(starts.begin(), starts.end(), [](std::uint32_t a) { return a % 4 != 0; })) {
+        return;
+    }
+    // The slots may cost as much memory as the image's text, never more: starts outside it (only a
+    // hand-made state has them) are searched.
+    const std::uint32_t t_addr = exe.header.t_addr;
+    if (starts.front() < t_addr || starts.back() >= image_end) return;
+    slots_base_ = starts.front();
+    slots_.assign((starts.back() - slots_base_) / 4 + 1, 0);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        slots_[(starts[i] - slots_base_) / 4] = static_cast<std::uint32_t>(i + 1);
+    }
+}
 
 void BuildState::link(std::size_t from, std::uint32_t target) {
     links.emplace_back(from, target);
@@ -301,19 +322,19 @@ void pass_function_records(BuildState& s, const std::vector<Function>& functions
     }
     sort_functions_unique(records);
 
-    s.starts.reserve(records.size());
-    for (const FunctionRecord& record : records) s.starts.push_back(record.addr);
+    std::vector<std::uint32_t> addresses;
+    addresses.reserve(records.size());
+    for (const FunctionRecord& record : records) addresses.push_back(record.addr);
+    s.index_starts(std::move(addresses));
 }
 
 void pass_per_instruction(BuildState& s) {
+    std::vector<std::uint32_t> found;
     for (std::size_t i = 0; i < s.db.functions.size(); ++i) {
         FunctionRecord& record = s.db.functions[i];
         if (record.is_data || record.size == 0) continue;
-        std::vector<DecodedInstruction> decoded = decode_record(s, record);
-        record.blocks = block_starts(record, decoded);
-        record.ends_jr_ra = std::any_of(decoded.begin(), decoded.end(),
-                                        [](const DecodedInstruction& d) { return d.is_return; });
-        walk_instructions(s, i, decoded);
+        scan_record(s, record, found);
+        walk_instructions(s, i);
     }
 }
 

@@ -33,15 +33,14 @@ struct BuildState {
     // count the distinct ones once at the end, where a set per record would cost an allocation per edge.
     std::vector<std::pair<std::size_t, std::uint32_t>> links;
 
-    bool is_function_start(std::uint32_t address) const {
-        return std::binary_search(starts.begin(), starts.end(), address);
-    }
+    // Fills `starts` and, when every start is word-aligned, the word-indexed slots that answer the two
+    // lookups below without a search: the passes ask them for nearly every word and edge.
+    void index_starts(std::vector<std::uint32_t> addresses);
+
+    bool is_function_start(std::uint32_t address) const { return slot_of(address) != kNoSlot; }
 
     // Index of the record starting at address; only valid when is_function_start(address).
-    std::size_t index_of(std::uint32_t address) const {
-        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), address) -
-                                        starts.begin());
-    }
+    std::size_t index_of(std::uint32_t address) const { return slot_of(address); }
 
     // Records a code edge of record `from` for the degrees: the target always counts as a callee,
     // and the caller counts for the target only when the target is a function start.
@@ -49,7 +48,27 @@ struct BuildState {
 
     // Appends an edge {from record's addr, pc, target, kind} and links it.
     void add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind);
+
+private:
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+    std::size_t slot_of(std::uint32_t address) const;
+
+    // slots_[(address - slots_base_) / 4] is the record's index plus one, 0 for no start; empty when some
+    // start is not word-aligned, and then the lookups search `starts`.
+    std::vector<std::uint32_t> slots_;
+    std::uint32_t slots_base_ = 0;
 };
+
+inline std::size_t BuildState::slot_of(std::uint32_t address) const {
+    if (!slots_.empty()) {
+        const std::uint32_t offset = address - slots_base_;  // wraps to a huge value below the base
+        if (address % 4 != 0 || offset / 4 >= slots_.size()) return kNoSlot;
+        return static_cast<std::size_t>(slots_[offset / 4]) - 1;  // 0 - 1 wraps to kNoSlot
+    }
+    const auto it = std::lower_bound(starts.begin(), starts.end(), address);
+    return it != starts.end() && *it == address ? static_cast<std::size_t>(it - starts.begin()) : kNoSlot;
+}
 
 // The first passes of the build, in their order.
 void pass_header_values(BuildState& state, const std::string& image);                   // 1

@@ -49,9 +49,10 @@ Grade grade(const FunctionRecord& r) {
     return {Confidence::low, kNothing};
 }
 
-// "u32 name(u32 a0, u32 a1)", or void for no result or no arguments; appended by hand, once per function.
-std::string prototype(const FunctionRecord& r) {
-    std::string text = r.returns_v0 || r.returns_v1 ? "u32 " : "void ";
+// "u32 name(u32 a0, u32 a1)", or void for no result or no arguments; written by hand into `text`, a
+// buffer reused from record to record.
+void write_prototype(const FunctionRecord& r, std::string& text) {
+    text = r.returns_v0 || r.returns_v1 ? "u32 " : "void ";
     text += r.name;
     text += '(';
     for (int i = 0; i < r.args; ++i) {
@@ -60,7 +61,6 @@ std::string prototype(const FunctionRecord& r) {
     }
     if (r.args <= 0) text += "void";
     text += ')';
-    return text;
 }
 
 }  // namespace
@@ -83,12 +83,14 @@ bool pass_symbols(BuildState& s, std::string& err) {
 
 void pass_confidence(BuildState& s) {
     // BIOS thunks keep the grade and prototype their own pass gave them.
+    std::string text;
     for (FunctionRecord& record : s.db.functions) {
         if (!record.bios_call.empty()) continue;
         Grade g = grade(record);
         record.confidence = g.confidence;
         record.confidence_reason = g.reason;
-        record.prototype = prototype(record);
+        write_prototype(record, text);
+        record.prototype = text;
     }
 }
 

@@ -254,7 +254,7 @@ IndirectSite classify_site(BuildState& s, std::size_t index, const DecodedInstru
 
     const FunctionRecord& record = s.db.functions[index];
     if (!record.bios_call.empty()) {
-        site.classification = "bios_dispatch:" + record.bios_call;
+        site.classification = fmt::format("bios_dispatch:{}", record.bios_call);
         return site;
     }
     if (site.kind == "jr" && s.options.resolve_jump_tables) {

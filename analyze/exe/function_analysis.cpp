@@ -303,7 +303,7 @@ struct DiscoveryPhases {
     void starts_from_returns(const std::vector<std::uint32_t>& returns) {
         for (std::uint32_t ret : returns) {
             const std::uint32_t s = analyzer.find_function_start(ret);
-            d.starts.insert(s);
+            d.starts.insert(d.starts.end(), s);  // the hint makes the usual ascending order cost no search
             d.note_return(s, ret);
         }
         fmt::print("✓ Identified {} unique functions from jr $ra scan\n", d.starts.size());
@@ -321,7 +321,7 @@ struct DiscoveryPhases {
             if (at_target && is_prologue_word(*at_target)) {
                 find_preprologue_setup_start(*exe, target, t_addr, target);
             }
-            d.starts.insert(target);
+            d.starts.insert(d.starts.end(), target);  // ascending in chains of calls: no search
         });
         result.call_discovered = static_cast<std::uint32_t>(d.starts.size() - before_calls);
         fmt::print("✓ Identified {} unique functions ({} call-discovered)\n\n", d.starts.size(),

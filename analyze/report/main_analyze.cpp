@@ -13,6 +13,7 @@
 
 #include "analyze/db/analysis_db.h"
 #include "analyze/exe/ps1_exe_parser.h"
+#include "analyze/platform/heap_reuse.h"
 #include "analyze/platform/stdout_mute.h"
 #include "analyze/report/analysis_export.h"
 #include "analyze/report/command_line.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
         if (stdout_failed()) return fail(kStdoutFailure);
         return command_line.exit_code;
     }
+    keep_freed_memory();
     try {
         return run(command_line.settings);
     } catch (const std::system_error&) {

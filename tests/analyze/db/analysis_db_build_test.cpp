@@ -86,6 +86,47 @@ TEST(BuildRecords, DuplicateStartsCollapseAndBoundsCopied) {
     EXPECT_EQ(p.db.total_instructions, 2u);  // only the code record is walked
 }
 
+// The start lookups answer from word slots when every start is word-aligned and by search otherwise;
+// both must agree with a plain scan, also at the ends of the address space.
+TEST(BuildRecords, StartLookupsAgreeWithAScan) {
+    const std::optional<PS1Executable> exe = exe_builder::make_exe(std::vector<std::uint32_t>(0x400, kNop));
+    ASSERT_TRUE(exe);
+    const Options options;
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> starts;
+    } cases[] = {
+        {"none", {}},
+        {"one", {kBase}},
+        {"aligned with gaps", {kBase, kBase + 8, kBase + 12, kBase + 0x400}},
+        {"one unaligned start", {kBase, kBase + 6, kBase + 16}},
+        {"address space ends", {0, 4, 0xFFFFFFF8u, 0xFFFFFFFCu}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalysisDb db;
+        BuildState state(*exe, options, db);
+        pass_header_values(state, "test.exe");  // the text bounds the slots: all but the last case use them
+        state.index_starts(c.starts);
+        EXPECT_EQ(state.starts, c.starts);
+        std::vector<std::uint32_t> probes{0, 1, 2, 3, 0x7FFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFCu, 0xFFFFFFFEu};
+        for (std::uint32_t start : c.starts) {
+            for (std::uint32_t delta = 0; delta <= 9; ++delta) {
+                probes.push_back(start + delta);
+                probes.push_back(start - delta);
+            }
+        }
+        for (std::uint32_t probe : probes) {
+            SCOPED_TRACE(fmt::format("{:#x}", probe));
+            const auto it = std::find(c.starts.begin(), c.starts.end(), probe);
+            ASSERT_EQ(state.is_function_start(probe), it != c.starts.end());
+            if (it != c.starts.end()) {
+                EXPECT_EQ(state.index_of(probe), static_cast<std::size_t>(it - c.starts.begin()));
+            }
+        }
+    }
+}
+
 TEST(BuildRefs, ConstantsFormAddressesAndAccesses) {
     // lui/addiu then a load through the result; a lui to $zero, an ori and a gp load without gp0 form
     // nothing.

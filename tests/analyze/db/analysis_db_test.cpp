@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <fmt/format.h>
+
 namespace Quillfer::Analysis {
 namespace {
 
@@ -29,6 +33,32 @@ TEST(AnalysisDbNames, KnownValuesAndFallbacks) {
     EXPECT_STREQ(edge_kind_name(CallEdge::Kind::indirect), "indirect");
     EXPECT_STREQ(edge_kind_name(static_cast<CallEdge::Kind>(4)), "direct");
     EXPECT_STREQ(edge_kind_name(static_cast<CallEdge::Kind>(0xFFFFFFFFu)), "direct");
+}
+
+// The record's one-pointer texts must keep every byte (NUL included), copy deeply, and leave a moved-from
+// text empty as a moved std::string would be in practice.
+TEST(CompactTextField, KeepsBytesCopiesAndMoves) {
+    const std::string with_nul("A0:3F\0printf", 12);
+    for (const std::string& text : {std::string(), std::string("x"), with_nul, std::string(300, 'n')}) {
+        SCOPED_TRACE(text.size());
+        CompactText a = text;
+        EXPECT_EQ(a.view(), text);
+        EXPECT_EQ(a.size(), text.size());
+        EXPECT_EQ(a.empty(), text.empty());
+        EXPECT_EQ(fmt::format("<{}>", a), "<" + text + ">");
+
+        CompactText copy = a;
+        a = "changed";
+        EXPECT_EQ(copy, text);
+        copy = copy;  // self-assignment keeps the text
+        EXPECT_EQ(copy, text);
+
+        CompactText moved = std::move(copy);
+        EXPECT_EQ(moved, text);
+        EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+        moved = std::string_view();
+        EXPECT_TRUE(moved.empty());
+    }
 }
 
 TEST(AnalysisDbLookup, EmptyDatabaseFindsNothing) {

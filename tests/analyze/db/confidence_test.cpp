@@ -235,7 +235,7 @@ TEST(Symbols, NamesFromTheFileLaterEntriesWin) {
     EXPECT_EQ(f.prototype, "void beta(void)");
     const FunctionRecord& thunk = b.at(at_word(16));
     EXPECT_EQ(thunk.name, "printf");
-    EXPECT_EQ(thunk.prototype.rfind("/* kernel B0(17h) */ bios_B0_17", 0), 0u);  // keeps its BIOS prototype
+    EXPECT_EQ(thunk.prototype.view().rfind("/* kernel B0(17h) */ bios_B0_17", 0), 0u);  // keeps its BIOS prototype
     EXPECT_EQ(b.db.named, 2u);
 }
 

@@ -45,8 +45,8 @@ TEST(IndirectSites, WhichWordsAreSitesAndTheirContext) {
 TEST(IndirectSites, BiosDispatchThunk) {
     Build b({addiu(t2, zero, 0xA0), jr(t2), addiu(t1, zero, 0x3F), kNop}, {function(kBase, at_word(3))});
     const IndirectSite& site = b.site(at_word(1));
-    ASSERT_EQ(b.at(kBase).bios_call.substr(0, 5), "A0:3F");
-    EXPECT_EQ(site.classification, "bios_dispatch:" + b.at(kBase).bios_call);
+    ASSERT_EQ(b.at(kBase).bios_call.view().substr(0, 5), "A0:3F");
+    EXPECT_EQ(site.classification, "bios_dispatch:" + std::string(b.at(kBase).bios_call));
     EXPECT_TRUE(site.targets.empty());
     EXPECT_TRUE(site.context.empty());
     EXPECT_EQ(b.db.indirect_unresolved, 0u);
