@@ -330,7 +330,8 @@ void pass_indirect_sites(BuildState& s) {
         if (s.db.functions[i].is_data || s.db.functions[i].size == 0) continue;
         const std::uint32_t addr = s.db.functions[i].addr;
         const std::uint32_t end = s.db.functions[i].end;
-        JumpTableResolver tables(s.exe, addr, end);  // the function's branches, indexed for all its jr sites
+        // The function's branches, indexed for all its sites once it has one: most functions have none.
+        std::optional<JumpTableResolver> tables;
         const std::uint32_t tables_before = s.db.jump_tables_resolved;
         for (std::uint64_t pc = addr; pc < end; pc += 4) {
             if (pc < t_addr || pc + 3 >= s.image_end) break;
@@ -340,7 +341,8 @@ void pass_indirect_sites(BuildState& s) {
             if (is_special(d, kJr) && d.rs != kRegRa) kind = "jr";
             if (is_special(d, kJalr)) kind = "jalr";
             if (kind == nullptr) continue;
-            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache, tables));
+            if (!tables) tables.emplace(s.exe, addr, end);
+            s.db.indirect_sites.push_back(classify_site(s, i, d, kind, cache, *tables));
         }
         if (s.db.jump_tables_resolved != tables_before) {
             std::vector<std::uint32_t>& blocks = s.db.functions[i].blocks;

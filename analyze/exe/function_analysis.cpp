@@ -11,6 +11,7 @@
 #include "analyze/exe/function_analysis_internal.h"
 #include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
+#include "analyze/exe/start_set.h"
 
 namespace Quillfer {
 
@@ -72,7 +73,9 @@ bool is_setup_run(const PS1Executable& exe, std::uint32_t from, std::uint32_t pr
 
 // Working collections of one analyze run.
 struct Discovery {
-    std::set<std::uint32_t> starts;
+    Discovery(std::uint32_t lo, std::uint32_t hi) : starts(lo, hi) {}
+
+    StartSet starts;
     std::map<std::uint32_t, std::uint32_t> last_return;  // start -> its last jr $ra (or thunk jr)
 
     void note_return(std::uint32_t start, std::uint32_t ret) {
@@ -81,9 +84,7 @@ struct Discovery {
     }
     // The largest start not above (or, with strict, below) a.
     std::optional<std::uint32_t> start_before(std::uint32_t a, bool strict) const {
-        auto it = strict ? starts.lower_bound(a) : starts.upper_bound(a);
-        if (it == starts.begin()) return std::nullopt;
-        return *std::prev(it);
+        return starts.last_before(a, strict);
     }
     // a lies before the delay slot end of the last return attributed to start u.
     bool inside_closed(std::optional<std::uint32_t> u, std::uint64_t a, std::uint64_t slack) const {
@@ -251,7 +252,7 @@ namespace {
 // they announce.
 struct DiscoveryPhases {
     DiscoveryPhases(const FunctionAnalyzer& owner, const PS1Executable& image)
-        : analyzer(owner), exe(&image), t_addr(image.header.t_addr), end(image_end(image)) {}
+        : analyzer(owner), exe(&image), t_addr(image.header.t_addr), end(image_end(image)), d(t_addr, end) {}
 
     FunctionAnalysisResult run(const std::vector<std::uint32_t>& forced_entries) {
         const std::vector<std::uint32_t> returns = census();
@@ -303,7 +304,7 @@ struct DiscoveryPhases {
     void starts_from_returns(const std::vector<std::uint32_t>& returns) {
         for (std::uint32_t ret : returns) {
             const std::uint32_t s = analyzer.find_function_start(ret);
-            d.starts.insert(d.starts.end(), s);  // the hint makes the usual ascending order cost no search
+            d.starts.insert(s);
             d.note_return(s, ret);
         }
         fmt::print("✓ Identified {} unique functions from jr $ra scan\n", d.starts.size());
@@ -321,7 +322,7 @@ struct DiscoveryPhases {
             if (at_target && is_prologue_word(*at_target)) {
                 find_preprologue_setup_start(*exe, target, t_addr, target);
             }
-            d.starts.insert(d.starts.end(), target);  // ascending in chains of calls: no search
+            d.starts.insert(target);
         });
         result.call_discovered = static_cast<std::uint32_t>(d.starts.size() - before_calls);
         fmt::print("✓ Identified {} unique functions ({} call-discovered)\n\n", d.starts.size(),
@@ -346,7 +347,7 @@ struct DiscoveryPhases {
                     break;
                 }
             }
-            if (!saves_ra || !d.starts.insert(s).second) return;
+            if (!saves_ra || !d.starts.insert(s)) return;
             if (s != i) d.starts.erase(i);
             ++result.strong_prologue_entries;
         });
@@ -360,7 +361,7 @@ struct DiscoveryPhases {
         for (std::uint32_t s = t_addr; std::uint64_t{s} + 12 <= end; s += 4) {
             std::uint32_t jr = 0;
             if (!analyzer.is_bios_dispatch_thunk(s, jr)) continue;
-            if (d.starts.count(s) || d.inside_closed(d.start_before(s, true), s, 1)) {
+            if (d.starts.contains(s) || d.inside_closed(d.start_before(s, true), s, 1)) {
                 ++thunks_skipped;
                 continue;
             }
@@ -384,7 +385,7 @@ struct DiscoveryPhases {
             if (target < t_addr || target >= end || resume >= end) return;
             const std::optional<std::uint32_t> at_target = exe->read_word(target);
             if (!at_target || !is_save_ra(*at_target, 4)) return;
-            if (d.starts.insert(static_cast<std::uint32_t>(resume)).second) ++result.savestate_entries;
+            if (d.starts.insert(static_cast<std::uint32_t>(resume))) ++result.savestate_entries;
         });
         fmt::print("Identified {} SaveState continuation entries\n\n", result.savestate_entries);
     }
@@ -416,7 +417,7 @@ struct DiscoveryPhases {
             }
         });
         for (std::uint32_t target : pointer_targets) {
-            if (d.starts.insert(target).second) ++result.pointer_table_entries;
+            if (d.starts.insert(target)) ++result.pointer_table_entries;
         }
         fmt::print("Identified {} pointer-table function entries\n\n", result.pointer_table_entries);
     }
@@ -426,7 +427,7 @@ struct DiscoveryPhases {
         if (!forced_entries.empty()) {
             fmt::print("Adding {} forced entry point(s)...\n", forced_entries.size());
             for (std::uint32_t entry : forced_entries) {
-                if (d.starts.insert(entry).second) {
+                if (d.starts.insert(entry)) {
                     fmt::print("  Forced entry 0x{:08X} added\n", entry);
                 } else {
                     fmt::print("  Forced entry 0x{:08X} already present (skipped)\n", entry);
@@ -439,10 +440,10 @@ struct DiscoveryPhases {
     // Phase 9: close every start at its end or data mark.
     void close_functions() {
         result.functions.reserve(d.starts.size());
-        for (auto it = d.starts.begin(); it != d.starts.end(); ++it) {
-            const std::uint32_t s = *it;
-            const std::uint32_t limit = std::next(it) != d.starts.end() ? *std::next(it) : end;
-            result.functions.push_back(close_one(s, limit));
+        for (std::optional<std::uint32_t> s = d.starts.first(); s;) {
+            const std::optional<std::uint32_t> next = d.starts.first_after(*s);
+            result.functions.push_back(close_one(*s, next.value_or(end)));
+            s = next;
         }
     }
 
