@@ -16,6 +16,7 @@
 #include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/mips_decoder.h"
 #include "analyze/exe/ps1_exe_parser.h"
+#include "analyze/platform/large_arrays.h"
 
 namespace Quillfer::Analysis {
 
@@ -306,6 +307,7 @@ std::vector<Function> discover_functions(BuildState& s) {
 void pass_function_records(BuildState& s, const std::vector<Function>& functions) {
     std::vector<FunctionRecord>& records = s.db.functions;
     records.reserve(functions.size());
+    advise_large_array(records.data(), records.capacity() * sizeof(FunctionRecord));
     for (const Function& f : functions) {
         // Filled in place: a record is large, and a moved copy per function shows on images of tiny ones.
         FunctionRecord& r = records.emplace_back();

@@ -12,6 +12,7 @@
 #include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
 #include "analyze/exe/start_set.h"
+#include "analyze/platform/large_arrays.h"
 
 namespace Quillfer {
 
@@ -440,6 +441,7 @@ struct DiscoveryPhases {
     // Phase 9: close every start at its end or data mark.
     void close_functions() {
         result.functions.reserve(d.starts.size());
+        advise_large_array(result.functions.data(), result.functions.capacity() * sizeof(Function));
         for (std::optional<std::uint32_t> s = d.starts.first(); s;) {
             const std::optional<std::uint32_t> next = d.starts.first_after(*s);
             result.functions.push_back(close_one(*s, next.value_or(end)));
