@@ -263,8 +263,8 @@ void BuildState::index_starts(std::vector<std::uint32_t> addresses) {
         std::any_of(starts.begin(), starts.end(), [](std::uint32_t a) { return a % 4 != 0; })) {
         return;
     }
-    // The slots may cost as much memory as the image's text, never more: starts outside it (only a
-    // hand-made state has them) are searched.
+    // The slots may cost as much memory as the image's text, never more: with a start outside the text
+    // the lookups search instead.
     const std::uint32_t t_addr = exe.header.t_addr;
     if (starts.front() < t_addr || starts.back() >= image_end) return;
     slots_base_ = starts.front();

@@ -11,9 +11,10 @@
 #
 # Crafted shapes section (--shapes-only): images shaped to stress one path, at 64 KiB to 2 MiB, with the
 # median time of the default mode and of --exact, the ratio to objdump and the growth per doubling
-# (time at 2n / time at n). Fewer rounds on the big sizes: 5 up to 256 KiB, 3 from 512 KiB. A run over
-# $shape_cap seconds (default 10) stops that mode for the shape's larger sizes, and a run that fails is
-# shown as such, so the whole script stays within about ten minutes on an idle machine.
+# (time at 2n / time at n). Seven rounds at every size: with fewer, one slow run on a shared machine can
+# show as a growth above 2 between two sizes. A run over $shape_cap seconds (default 10) stops that mode
+# for the shape's larger sizes, and a run that fails is shown as such, so the whole script stays within
+# about ten minutes on an idle machine.
 # The images come from two generators, each writing a PS-X EXE (2048-byte header, then BYTES of program):
 #     python3 tests/bench/gen_switch_shapes.py --shape NAME --size BYTES FILE
 #     python3 tests/bench/gen_call_shapes.py NAME BYTES FILE
@@ -145,7 +146,7 @@ generators = {
                            for name in ["jal-chain", "deep-chain", "many-leaves", "jr-runs", "jalr-chain"]},
 }
 sizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20]
-rounds = {64 << 10: 5, 128 << 10: 5, 256 << 10: 5, 512 << 10: 3, 1 << 20: 3, 2 << 20: 3}
+rounds = 7
 objdump = ["mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:3000", "-EL"]
 
 
@@ -172,7 +173,7 @@ def cell(t, theirs, before):
     return f"{t * 1000:8.1f}ms {t / theirs:6.2f} {growth}"
 
 
-print(f"\ncrafted shapes (medians; rounds: 5 up to 256 KiB, 3 from 512 KiB; "
+print(f"\ncrafted shapes (medians of {rounds} rounds; "
       f"a run over {cap:g} s ends that mode for the larger sizes)")
 for generator, shapes in generators.items():
     script = os.path.join(root, "tests", "bench", generator)
@@ -195,7 +196,7 @@ for generator, shapes in generators.items():
             with open(image, "rb") as f, open(text, "wb") as g:
                 g.write(f.read()[2048:])
             times = {"objdump": [], "": [], "--exact": []}
-            for _ in range(rounds[size]):
+            for _ in range(rounds):
                 times["objdump"].append(seconds(objdump + [text]))
                 for mode in ("", "--exact"):
                     if mode in stopped:
