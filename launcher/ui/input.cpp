@@ -1,9 +1,11 @@
 // SDL2 events -> FrameInput. Screens never see SDL types; this file is the only one that reads events.
 #include "launcher/ui/input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_sdl.h>
@@ -122,8 +124,17 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     // The capture counts as over from the event that ends it: the events after it in this poll go to
     // the interface, while the loop applies the ending event once polling is done.
     CaptureMode capturing = ui.capture.mode;
+    // Dear ImGui 1.86 reads each key once a frame, as held or not, so a key pressed and let go within
+    // one poll (a quick tap during a slow frame) would never reach it: the release, and every event
+    // behind it, waits in SDL's queue for the next frame.
+    std::vector<SDL_Scancode> pressed_in_poll;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (event.type == SDL_KEYUP && std::find(pressed_in_poll.begin(), pressed_in_poll.end(),
+                                                 event.key.keysym.scancode) != pressed_in_poll.end())
+            break;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) break;
         input.any = true;
         if (event.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(event.cdevice.which);
 
@@ -140,6 +151,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
             if (lets_go(event, ui.capture_hold)) ui.capture_hold = {};
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_KEYDOWN) {
+                pressed_in_poll.push_back(event.key.keysym.scancode);
                 for (const KeyRow& row : kKeys)
                     if (row.key == event.key.keysym.sym) input.press(row.nav);
             } else if (event.type == SDL_CONTROLLERBUTTONDOWN &&

@@ -278,4 +278,24 @@ TEST_F(CaptureInput, AHeldKeyThatEndsACaptureDoesNotStartItAgain) {
     EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
 }
 
+// A key pressed and let go within one frame (a quick tap while a frame is slow) still reaches Dear
+// ImGui: the release waits for the next frame, so the move and the press both happen.
+TEST_F(CaptureInput, AKeyTappedWithinOneFrameStillMovesAndPresses) {
+    const float key_column_x = kPadColumnX - 200;
+    click_row(key_column_x, kPadRow);  // focus the key button of the row (and start a capture)
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kNone);
+    steps(8);
+
+    for (SDL_Scancode code : {SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE}) {
+        key(code, true);
+        key(code, false);
+        steps(2);
+    }
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kKeyboard) << "the quick Space did not press the button";
+    EXPECT_EQ(ui_.capture.row, kPadRow + 1) << "the quick Down did not move to the next row";
+    tap(SDL_SCANCODE_ESCAPE);
+    steps(8);
+}
+
 }  // namespace
