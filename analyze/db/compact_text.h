@@ -1,6 +1,7 @@
-// An owning text one pointer wide, for the record fields that are empty on nearly every record: an
-// image of tiny functions holds one record per couple of words, and four std::string members would
-// make each record a third larger for texts that are almost never there.
+// An owning text one pointer wide, for the record's texts that are empty on nearly every record (status,
+// note, BIOS call) or written once and then only read by the writers (prototype). An image of tiny
+// functions holds one record per couple of words, and four std::string members made each record half as
+// large again.
 #pragma once
 
 #include <cstdint>
