@@ -11,10 +11,11 @@
 #
 # Crafted shapes section (--shapes-only): images shaped to stress one path, at 64 KiB to 2 MiB, with the
 # median time of the default mode and of --exact, the ratio to objdump and the growth per doubling
-# (time at 2n / time at n). Seven rounds at every size: with fewer, one slow run on a shared machine can
-# show as a growth above 2 between two sizes. A run over $shape_cap seconds (default 10) stops that mode
-# for the shape's larger sizes, and a run that fails is shown as such, so the whole script stays within
-# about ten minutes on an idle machine.
+# (time at 2n / time at n). Seven rounds at every size. Wall times on a shared virtual machine still
+# swing by a third from run to run, enough to show one growth cell above 2.2 now and then;
+# analyze_growth.sh counts the same growth in instructions, which no other load changes. A run over
+# $shape_cap seconds (default 10) stops that mode for the shape's larger sizes, and a run that fails is
+# shown as such, so the whole script stays within about ten minutes on an idle machine.
 # The images come from two generators, each writing a PS-X EXE (2048-byte header, then BYTES of program):
 #     python3 tests/bench/gen_switch_shapes.py --shape NAME --size BYTES FILE
 #     python3 tests/bench/gen_call_shapes.py NAME BYTES FILE
