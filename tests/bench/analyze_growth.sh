@@ -8,12 +8,8 @@
 # Prints, per shape and mode, the millions of instructions at 512 KiB, 1 MiB and 2 MiB and each growth.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$root/build-bench-d
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLFER_TESTS=OFF >/dev/null
-cmake --build "$build" --target quillfer-analyze >/dev/null
-tool=$build/analyze/quillfer-analyze
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/bench/release_analyzer.sh
+. "$root/tests/bench/release_analyzer.sh"
 
 # make <shape> <bytes> <file>: the generators' own shape names
 make_image() {

@@ -35,12 +35,8 @@ case ${1:-} in
 esac
 runs=${1:-11}
 shape_cap=${shape_cap:-10}
-build=$root/build-bench-d
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLFER_TESTS=OFF >/dev/null
-cmake --build "$build" --target quillfer-analyze >/dev/null
-tool=$build/analyze/quillfer-analyze
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/bench/release_analyzer.sh
+. "$root/tests/bench/release_analyzer.sh"
 
 # The largest fixture, and a 2 MB image of generated functions: prologue, constants, loads and stores,
 # forward branches, calls to other functions, a few jump-register calls, epilogue.
