@@ -11,11 +11,11 @@
 #
 # Crafted shapes section (--shapes-only): images shaped to stress one path, at 64 KiB to 2 MiB, with the
 # median time of the default mode and of --exact, the ratio to objdump and the growth per doubling
-# (time at 2n / time at n). Seven rounds at every size. Wall times on a shared virtual machine still
-# swing by a third from run to run, enough to show one growth cell above 2.2 now and then;
-# analyze_growth.sh counts the same growth in instructions, which no other load changes. A run over
-# $shape_cap seconds (default 10) stops that mode for the shape's larger sizes, and a run that fails is
-# shown as such, so the whole script stays within about ten minutes on an idle machine.
+# (time at 2n / time at n). Eleven rounds, each going through every size of the shape in turn, so that a
+# slow stretch of a shared machine touches all sizes alike; analyze_growth.sh counts the same growth in
+# instructions, which no other load changes. A run over $shape_cap seconds (default 10) stops that mode
+# at its size and the larger ones, and a run that fails is shown as such, so the whole script stays
+# within about a quarter of an hour.
 # The images come from two generators, each writing a PS-X EXE (2048-byte header, then BYTES of program):
 #     python3 tests/bench/gen_switch_shapes.py --shape NAME --size BYTES FILE
 #     python3 tests/bench/gen_call_shapes.py NAME BYTES FILE
@@ -143,7 +143,7 @@ generators = {
                            for name in ["jal-chain", "deep-chain", "many-leaves", "jr-runs", "jalr-chain"]},
 }
 sizes = [64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20, 2 << 20]
-rounds = 7
+rounds = 11
 objdump = ["mipsel-linux-gnu-objdump", "-D", "-b", "binary", "-m", "mips:3000", "-EL"]
 
 
@@ -171,7 +171,7 @@ def cell(t, theirs, before):
 
 
 print(f"\ncrafted shapes (medians of {rounds} rounds; "
-      f"a run over {cap:g} s ends that mode for the larger sizes)")
+      f"a run over {cap:g} s ends that mode from its size on)")
 for generator, shapes in generators.items():
     script = os.path.join(root, "tests", "bench", generator)
     if not os.path.exists(script):
@@ -180,38 +180,45 @@ for generator, shapes in generators.items():
     for shape, arguments in shapes.items():
         print(f"  {shape}\n    {'size':>8} {'objdump':>10} {'default':>10} {'ratio':>6} {'growth':>6}"
               f" {'--exact':>10} {'ratio':>6} {'growth':>6}")
-        before = {"": None, "--exact": None}
-        stopped, failed = set(), set()
+        images = {}  # size -> (the image, its program bytes for objdump)
         for size in sizes:
-            image = os.path.join(work, "shape.exe")
+            image = os.path.join(work, f"shape-{size}.exe")
             made = subprocess.run(["python3", script] + arguments(size, image),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if made.returncode != 0:
                 print(f"    skipped {shape} at {size} bytes: {generator} failed: {made.stderr.strip()[:120]}")
                 break
-            text = os.path.join(work, "shape.bin")
+            text = os.path.join(work, f"shape-{size}.bin")
             with open(image, "rb") as f, open(text, "wb") as g:
                 g.write(f.read()[2048:])
-            times = {"objdump": [], "": [], "--exact": []}
-            for _ in range(rounds):
-                times["objdump"].append(seconds(objdump + [text]))
+            images[size] = (image, text)
+        times = {size: {"objdump": [], "": [], "--exact": []} for size in images}
+        stopped = {"": None, "--exact": None}  # the smallest size whose run went over the cap
+        failed = set()  # (mode, size)
+        # Each round goes through every size in turn: a slow stretch of the machine, which can last
+        # seconds, then touches all sizes alike instead of the one measured at the time.
+        for _ in range(rounds):
+            for size, (image, text) in images.items():
+                times[size]["objdump"].append(seconds(objdump + [text]))
                 for mode in ("", "--exact"):
-                    if mode in stopped:
+                    if stopped[mode] is not None and size >= stopped[mode]:
                         continue
                     t = seconds([tool, image, "--quiet"] + ([mode] if mode else []))
                     if t is None:
-                        stopped.add(mode)
+                        stopped[mode] = size
                     elif t == "failed":
-                        failed.add(mode)
+                        failed.add((mode, size))
                     else:
-                        times[mode].append(t)
-            theirs = statistics.median(times["objdump"])
+                        times[size][mode].append(t)
+        before = {"": None, "--exact": None}
+        for size in images:
+            theirs = statistics.median(times[size]["objdump"])
             cells = []
             for mode in ("", "--exact"):
-                t = statistics.median(times[mode]) if mode not in stopped and times[mode] else None
-                if mode in failed:
+                over = stopped[mode] is not None and size >= stopped[mode]
+                t = statistics.median(times[size][mode]) if not over and times[size][mode] else None
+                if (mode, size) in failed:
                     t = "failed"
-                    failed.discard(mode)
                 cells.append(cell(t, theirs, before[mode]))
                 before[mode] = t if isinstance(t, float) else None
             print(f"    {size >> 10:>5}KiB {theirs * 1000:8.1f}ms {cells[0]} {cells[1]}")
