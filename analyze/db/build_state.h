@@ -37,10 +37,10 @@ struct BuildState {
     // lookups below without a search: the passes ask them for nearly every word and edge.
     void index_starts(std::vector<std::uint32_t> addresses);
 
-    bool is_function_start(std::uint32_t address) const { return slot_of(address) != kNoSlot; }
+    bool is_function_start(std::uint32_t address) const { return index_of(address) != kNoSlot; }
 
-    // Index of the record starting at address; only valid when is_function_start(address).
-    std::size_t index_of(std::uint32_t address) const { return slot_of(address); }
+    // Index of the record starting at address; kNoSlot when no record starts there.
+    std::size_t index_of(std::uint32_t address) const;
 
     // Records a code edge of record `from` for the degrees: the target always counts as a callee,
     // and the caller counts for the target only when the target is a function start.
@@ -49,18 +49,16 @@ struct BuildState {
     // Appends an edge {from record's addr, pc, target, kind} and links it.
     void add_code_edge(std::size_t from, std::uint32_t pc, std::uint32_t target, CallEdge::Kind kind);
 
-private:
     static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
-    std::size_t slot_of(std::uint32_t address) const;
-
+private:
     // slots_[(address - slots_base_) / 4] is the record's index plus one, 0 for no start; empty when some
     // start is not word-aligned, and then the lookups search `starts`.
     std::vector<std::uint32_t> slots_;
     std::uint32_t slots_base_ = 0;
 };
 
-inline std::size_t BuildState::slot_of(std::uint32_t address) const {
+inline std::size_t BuildState::index_of(std::uint32_t address) const {
     if (!slots_.empty()) {
         const std::uint32_t offset = address - slots_base_;  // wraps to a huge value below the base
         if (address % 4 != 0 || offset / 4 >= slots_.size()) return kNoSlot;

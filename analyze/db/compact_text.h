@@ -48,7 +48,6 @@ public:
     operator std::string_view() const { return view(); }  // NOLINT: reads like std::string
 
     bool empty() const { return !block_; }
-    std::size_t size() const { return view().size(); }
 
     // One overload only: a text, a literal and another CompactText all compare through the view.
     friend bool operator==(const CompactText& a, std::string_view b) { return a.view() == b; }

@@ -1,6 +1,9 @@
 // Symbols, confidence grades with their reasons, prototypes, counters and the final list orders.
 #include "analyze/db/confidence.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "analyze/db/build_state.h"
@@ -99,22 +102,10 @@ void pass_counters(BuildState& s) {
     db.total_functions = static_cast<std::uint32_t>(db.functions.size());
     db.bytes_image = s.image_end - db.load_address;
     for (const FunctionRecord& r : db.functions) {
-        switch (r.confidence) {
-            case Confidence::verified:
-                ++db.verified;
-                break;
-            case Confidence::high:
-                ++db.high;
-                break;
-            case Confidence::medium:
-                ++db.medium;
-                break;
-            case Confidence::low:
-                ++db.low;
-                break;
-            case Confidence::data:
-                ++db.data;
-                break;
+        // One counter per grade, in the order of the enumeration.
+        std::uint32_t* const per_grade[] = {&db.verified, &db.high, &db.medium, &db.low, &db.data};
+        if (const auto grade = static_cast<std::size_t>(r.confidence); grade < std::size(per_grade)) {
+            ++*per_grade[grade];
         }
         ++(r.reachable ? db.reachable : db.orphans);
         if (r.user_named) ++db.named;

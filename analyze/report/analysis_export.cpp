@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/compile.h>
@@ -17,6 +18,16 @@ namespace Quillfer::Analysis {
 
 namespace {
 
+// JSON's two-character escape of c, or null when c has none.
+const char* named_escape(char c) {
+    constexpr std::pair<char, const char*> kNamed[] = {
+        {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'"', "\\\""}, {'\\', "\\\\"}};
+    for (const auto& [plain, escaped] : kNamed) {
+        if (c == plain) return escaped;
+    }
+    return nullptr;
+}
+
 // Appends text with JSON's escapes. Most texts need none: the plain run before the first escape is
 // copied in one piece.
 template <typename Out>
@@ -27,30 +38,12 @@ Out escape_to(Out out, std::string_view text) {
     const auto first_escape = std::find_if_not(text.begin(), text.end(), is_plain);
     out = std::copy(text.begin(), first_escape, out);
     for (auto c = first_escape; c != text.end(); ++c) {
-        switch (*c) {
-            case '\t':
-                out = fmt::format_to(out, "\\t");
-                break;
-            case '\n':
-                out = fmt::format_to(out, "\\n");
-                break;
-            case '\r':
-                out = fmt::format_to(out, "\\r");
-                break;
-            case '"':
-                out = fmt::format_to(out, "\\\"");
-                break;
-            case '\\':
-                out = fmt::format_to(out, "\\\\");
-                break;
-            default:
-                if (static_cast<unsigned char>(*c) < 0x20) {
-                    out = fmt::format_to(out, "\\u{:04x}",
-                                         static_cast<unsigned>(static_cast<unsigned char>(*c)));
-                } else {
-                    *out++ = *c;
-                }
-                break;
+        if (const char* named = named_escape(*c)) {
+            out = fmt::format_to(out, "{}", named);
+        } else if (static_cast<unsigned char>(*c) < 0x20) {
+            out = fmt::format_to(out, "\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+        } else {
+            *out++ = *c;
         }
     }
     return out;

@@ -43,7 +43,6 @@ TEST(CompactTextField, KeepsBytesCopiesAndMoves) {
         SCOPED_TRACE(text.size());
         CompactText a = text;
         EXPECT_EQ(a.view(), text);
-        EXPECT_EQ(a.size(), text.size());
         EXPECT_EQ(a.empty(), text.empty());
         EXPECT_EQ(fmt::format("<{}>", a), "<" + text + ">");
 
