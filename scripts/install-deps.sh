@@ -14,7 +14,7 @@ packages=(
     curl libarchive-tools zenity xdg-utils
     # tests: window, fixtures, oracles, fuzzing
     xvfb xauth xdotool imagemagick x11-utils xclip
-    gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu genisoimage faketime xxd
+    gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu genisoimage faketime xxd strace
     python3 python3-capstone clang libclang-rt-14-dev icu-devtools openssl
     jython  # Python 2.7 as Ghidra runs its scripts: loads the generated import script
 )

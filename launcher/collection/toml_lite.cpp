@@ -284,28 +284,11 @@ bool write_lines(const std::filesystem::path& path, const std::vector<std::strin
 
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error) {
     rename_error.clear();
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::error_code ec;
-        // never truncate or later remove something that is not ours to replace (a folder, a device)
-        fs::file_status st = fs::symlink_status(tmp, ec);
-        if (fs::exists(st) && !fs::is_regular_file(st)) return false;
-    }
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    out.close();
-    std::error_code ignored;
-    // the bytes reach the disk before the rename: after a power cut the name holds the old file or
-    // the new one, never an empty one
-    if (!out || !platform::flush_file_to_disk(tmp)) {
-        fs::remove(tmp, ignored);
-        return false;
-    }
+    const fs::path tmp = platform::write_new_file_beside(path, bytes);
+    if (tmp.empty()) return false;
     if (!platform::move_file_durably(tmp, path, rename_error)) {
-        fs::remove(tmp, ignored);
+        std::error_code ignored;
+        fs::remove(tmp, ignored);  // gone already when only the folder's flush failed
         return false;
     }
     return true;

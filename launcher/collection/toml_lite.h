@@ -51,12 +51,12 @@ bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lin
 // one, else LF), through replace_file. True only when every byte was written, flushed and renamed;
 // on failure the file is untouched and the temporary file removed.
 bool write_lines(const std::filesystem::path& path, const std::vector<std::string>& lines);
-// Replaces the file's bytes through "<path>.tmp", a checked flush and close, the bytes forced onto the
-// disk, a rename and the folder forced onto the disk, so that even a power cut leaves the old file or the
-// new one whole. True when all of it succeeded; on failure the file is untouched (or, when only the
-// folder could not be flushed, already the new one), the temporary file removed (unless something that is
-// not a regular file stands in its place, which is left alone) and rename_error set when the rename or the
-// folder's flush failed.
+// Replaces the file's bytes through a new temporary file beside it whose name no other writer shares
+// ("<path>.<16 hex digits>.tmp"), every write and the close checked, the bytes forced onto the disk, a
+// rename and the folder forced onto the disk, so that even a power cut leaves the old file or the new one
+// whole. True when all of it succeeded; on failure the file is untouched (or, when only the folder could
+// not be flushed, already the new one), the temporary file removed, and rename_error set when the rename
+// or the folder's flush failed.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error);
 
 // Sets keys of one [table] in place, keeping every other line; adds the table at the end when missing.

@@ -82,7 +82,7 @@ backups=$(ls "$saves/respaldos")
 cmp -s "$saves/respaldos/$backups" "$fixtures/cards/blank.mcd" || fail "the backup is not the card before"
 card=$saves/card1.mcd
 [ "$(stat -c %s "$card")" = 131072 ] || fail "card size"
-[ ! -e "$card.tmp" ] || fail "temporary file left"
+[ -z "$(find "$saves" -maxdepth 1 -name '*.tmp')" ] || fail "temporary file left: $(ls "$saves")"
 # ALPHA (2 blocks) takes the first free frames, 1 and 2: first block (size 16384, link to block 2), last
 name_hex=$(printf 'BESLUS-01234ALPHA' | xxd -p)
 frame1=$(xxd -s 128 -l 30 -p "$card" | tr -d '\n')

@@ -44,7 +44,7 @@ cmp saves/respaldos/card1-20260304-050607-2.mcd "$fixtures/cards/raw_psv.mcd" ||
 
 card=saves/card1.mcd
 [ "$(stat -c %s $card)" = 131072 ] || fail "card size"
-[ ! -e $card.tmp ] || fail "temporary file left"
+[ -z "$(find saves -maxdepth 1 -name '*.tmp')" ] || fail "temporary file left: $(ls saves)"
 # ALPHA's frames 2-3 now hold the single save: first block (size 16384, link to frame 3), last block
 name_hex=$(printf 'BESLUS-01234ALPHA' | xxd -p)
 frame2=$(xxd -s 256 -l 30 -p $card | tr -d '\n')

@@ -12,15 +12,18 @@
 
 #include "launcher/collection/collection.h"
 #include "tests/launcher/collection/disc_fixture_helpers.h"
+#include "tests/launcher/support/failing_writes.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
 using namespace disc_test;
 
-using test_support::run_python;
+using test_support::FileSizeLimit;
 using test_support::read_file;
+using test_support::run_python;
 using test_support::ScratchDir;
+using test_support::temporary_files;
 using test_support::write_file;
 
 namespace {
@@ -86,7 +89,7 @@ TEST(LauncherState, SavedBytes) {
               "vm1.disc3 = /d/c.cue\n"
               "vm2.last_played = 0\n"
               "vm2.play_seconds = -3\n");
-    EXPECT_FALSE(fs::exists(dir / "collection_state.ini.tmp"));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
 
     Collection back;
     back.games = {game("vm1"), game("vm2")};
@@ -277,12 +280,26 @@ TEST(LauncherState, FailedWriteKeepsTheOldFile) {
     save_state(path, before);
     const std::string old = read_file(path);
 
-    fs::create_directories(dir / "collection_state.ini.tmp");  // the temporary file cannot be made
     Collection after;
     after.lang = "es";
-    save_state(path, after);
+    {
+        FileSizeLimit no_writes(0);  // the new file cannot be written
+        save_state(path, after);
+    }
     EXPECT_EQ(read_file(path), old);
-    EXPECT_TRUE(fs::is_directory(dir / "collection_state.ini.tmp"));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+// Run by tests/cli/durable_write_test.sh under strace, in a folder of its own: two saves of the state
+// file into "saves", whose system calls the script reads.
+TEST(LauncherState, DISABLED_TwoSavesUnderTrace) {
+    fs::create_directory("saves");
+    Collection state;
+    state.lang = "en";
+    save_state("saves/collection_state.ini", state);
+    state.lang = "es";
+    save_state("saves/collection_state.ini", state);
+    EXPECT_NE(read_file("saves/collection_state.ini").find("launcher.lang = es\n"), std::string::npos);
 }
 
 TEST(LauncherState, ReportExitTimeMatchesDate) {

@@ -2,7 +2,6 @@
 // killed writer that must leave the user's file as it was.
 #include "launcher/collection/toml_lite.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,43 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/launcher/support/failing_writes.h"
 #include "tests/launcher/support/scratch.h"
 
+using test_support::FileSizeLimit;
 using test_support::read_file;
 using test_support::ScratchDir;
+using test_support::temporary_files;
 using test_support::write_file;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-// Caps the size of files this process may write (writes past it fail instead of raising a signal)
-// until destroyed; lets a test make a write fail part-way as root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        old_soft_ = limit.rlim_cur;
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = old_soft_;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlim_t old_soft_;
-    void (*old_handler_)(int);
-};
 
 TEST(SetKeys, ByteExactResults) {
     struct Case {
@@ -111,7 +86,7 @@ TEST(SetKeys, ByteExactResults) {
         if (c.before) write_file(file, c.before);
         EXPECT_TRUE(tl::set_keys(file, c.table, c.pairs));
         EXPECT_EQ(read_file(file), c.after);
-        EXPECT_FALSE(fs::exists(dir / "settings.toml.tmp"));
+        EXPECT_TRUE(temporary_files(dir.path()).empty());
     }
 }
 
@@ -135,19 +110,21 @@ TEST(SetKeys, FailsWithoutTouchingAnything) {
     fs::create_directory(dir / "settings.toml");
     EXPECT_FALSE(tl::set_keys(dir / "settings.toml", "video", {{"scale", "4"}}));
     EXPECT_TRUE(fs::is_directory(dir / "settings.toml"));
-    EXPECT_FALSE(fs::exists(dir / "settings.toml.tmp"));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
 
     // the folder that should hold it is missing: nothing is created
     EXPECT_FALSE(tl::set_keys(dir / "nope" / "settings.toml", "video", {{"scale", "4"}}));
     EXPECT_FALSE(fs::exists(dir / "nope"));
 
-    // the temporary file's place is taken by a folder
+    // the new file cannot be written
     fs::path file = dir / "game.toml";
     write_file(file, "[video]\nscale = 2\n");
-    fs::create_directory(dir / "game.toml.tmp");
-    EXPECT_FALSE(tl::set_keys(file, "video", {{"scale", "4"}}));
+    {
+        FileSizeLimit no_writes(0);
+        EXPECT_FALSE(tl::set_keys(file, "video", {{"scale", "4"}}));
+    }
     EXPECT_EQ(read_file(file), "[video]\nscale = 2\n");
-    EXPECT_TRUE(fs::is_directory(dir / "game.toml.tmp"));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
 }
 
 TEST(WriteLines, KeepsTheFilesLineEnding) {
@@ -176,7 +153,7 @@ TEST(WriteLines, KeepsTheFilesLineEnding) {
         EXPECT_TRUE(tl::write_lines(file, c.lines));
         std::string expected = c.after ? c.after : "\xC3\xB1 = \"\\t\"\n" + std::string("z\0z\n", 4);
         EXPECT_EQ(read_file(file), expected);
-        EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
+        EXPECT_TRUE(temporary_files(dir.path()).empty());
     }
 }
 
@@ -192,40 +169,34 @@ TEST(WriteLines, ReadLinesRoundTripsCrLfFiles) {
 }
 
 TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
-    const std::string kOld = "[mods]\nwidescreen = true\n";
     const std::vector<std::string> kNew = {"[mods]", "widescreen = false"};
-    struct Case {
-        const char* name;
-        void (*arrange)(const ScratchDir& dir);
-        bool tmp_folder_stays;
-    };
-    const Case kCases[] = {
-        // the temporary file cannot be created
-        {"tmp is a folder", [](const ScratchDir& d) { fs::create_directory(d / "state.toml.tmp"); }, true},
-        {"tmp is a link",
-         [](const ScratchDir& d) { fs::create_symlink(d / "elsewhere", d / "state.toml.tmp"); }, false},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        write_file(dir / "state.toml", kOld);
-        c.arrange(dir);
-        EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
-        EXPECT_EQ(read_file(dir / "state.toml"), kOld);
-        EXPECT_EQ(fs::is_directory(dir / "state.toml.tmp"), c.tmp_folder_stays);
-        EXPECT_FALSE(fs::exists(dir / "elsewhere"));
-    }
-
     // the rename fails: the target's place is a folder holding something
     ScratchDir dir;
     fs::create_directories(dir / "state.toml" / "inside");
     EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
     EXPECT_TRUE(fs::is_directory(dir / "state.toml" / "inside"));
-    EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
 
     // the folder is missing
     EXPECT_FALSE(tl::write_lines(dir / "missing" / "state.toml", kNew));
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// What a crashed writer left under a temporary name (a file, a folder, a link) is no data: a save
+// neither uses, follows nor removes it.
+TEST(WriteLines, LeftoversOfACrashAreLeftAlone) {
+    ScratchDir dir;
+    write_file(dir / "state.toml", "[mods]\nwidescreen = true\n");
+    write_file(dir / "state.toml.tmp", "half");
+    fs::create_directory(dir / "state.toml.0000000000000000.tmp");
+    fs::create_symlink(dir / "elsewhere", dir / "state.toml.1111111111111111.tmp");
+    const std::vector<std::string> kLeftovers = temporary_files(dir.path());
+    ASSERT_EQ(kLeftovers.size(), 3u);
+    EXPECT_TRUE(tl::write_lines(dir / "state.toml", {"[mods]", "widescreen = false"}));
+    EXPECT_EQ(read_file(dir / "state.toml"), "[mods]\nwidescreen = false\n");
+    EXPECT_EQ(temporary_files(dir.path()), kLeftovers);
+    EXPECT_EQ(read_file(dir / "state.toml.tmp"), "half");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
 }
 
 TEST(WriteLines, ShortWriteIsAFailure) {
@@ -238,7 +209,7 @@ TEST(WriteLines, ShortWriteIsAFailure) {
         EXPECT_FALSE(tl::write_lines(file, big));
     }
     EXPECT_EQ(read_file(file), "keep = 1\n");
-    EXPECT_FALSE(fs::exists(dir / "state.toml.tmp"));
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
     EXPECT_TRUE(tl::write_lines(file, big));
 }
 
@@ -284,6 +255,47 @@ TEST(ReplaceFile, WriterKilledMidSaveLeavesOneWholeVersion) {
         if (whole) saw[now == kVersions[1]] = true;
     }
     EXPECT_TRUE(saw[0] && saw[1]);  // the kills did land while versions were being replaced
+}
+
+// Two writers saving one file at once (two launchers) never share a temporary file: each save succeeds,
+// every read in between and the end find one whole version, and nothing is left behind.
+TEST(ReplaceFile, ConcurrentWritersNeverMixVersions) {
+    ScratchDir dir;
+    const fs::path file = dir / "collection_state.ini";
+    const std::string kVersions[] = {std::string(96 * 1024, 'a'), std::string(64 * 1024, 'b')};
+    std::error_code ec;
+    ASSERT_TRUE(tl::replace_file(file, kVersions[0], ec));
+    constexpr int kSaves = 40;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i) failed += tl::replace_file(file, kVersions[w], ec) ? 0 : 1;
+            _exit(failed);
+        }
+    }
+    int running = 2;
+    int reads = 0;
+    int torn = 0;
+    while (running > 0) {
+        const std::string now = read_file(file);
+        ++reads;
+        if (now != kVersions[0] && now != kVersions[1]) ++torn;
+        for (pid_t& writer : writers) {
+            int status = 0;
+            if (writer == 0 || waitpid(writer, &status, WNOHANG) != writer) continue;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "saves failed: " << WEXITSTATUS(status);
+            writer = 0;
+            --running;
+        }
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    const std::string last = read_file(file);
+    EXPECT_TRUE(last == kVersions[0] || last == kVersions[1]) << last.size() << " bytes";
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
 }
 
 }  // namespace

@@ -228,19 +228,25 @@ TEST(EnsureLauncherControls, NotInstalledOrFailingWrite) {
 
     // the controls cannot be written: false, and no marker, so the next call tries again
     GameEntry& game = shelf.add("b", true, false);
-    std::filesystem::create_directories(game.build_dir / "keybinds.ini.tmp");
-    EXPECT_FALSE(ensure_launcher_controls(game, nullptr));
+    {
+        FileSizeLimit no_writes(0);
+        EXPECT_FALSE(ensure_launcher_controls(game, nullptr));
+    }
     EXPECT_FALSE(has_marker(game));
-    std::filesystem::remove_all(game.build_dir / "keybinds.ini.tmp");
     EXPECT_TRUE(ensure_launcher_controls(game, nullptr));
     EXPECT_TRUE(has_marker(game));
     EXPECT_EQ(read_file(game.build_dir / kControlsMarker).size(), 155u);
 
-    // a marker that cannot be written is ignored
+    // a marker that cannot be written is ignored (the player's own keys need no write)
     GameEntry& blocked = shelf.add("c", true, false);
-    std::filesystem::create_directories(blocked.build_dir / (std::string(kControlsMarker) + ".tmp"));
-    EXPECT_TRUE(ensure_launcher_controls(blocked, nullptr));
+    const std::string kPlayers = "[player1]\nup = Up\ncross = x\ncircle = S\nsquare = Z\ntriangle = A\n";
+    write_file(blocked.build_dir / "keybinds.ini", kPlayers);
+    {
+        FileSizeLimit no_writes(0);
+        EXPECT_TRUE(ensure_launcher_controls(blocked, nullptr));
+    }
     EXPECT_FALSE(has_marker(blocked));
+    EXPECT_EQ(read_file(blocked.build_dir / "keybinds.ini"), kPlayers);
 }
 
 }  // namespace

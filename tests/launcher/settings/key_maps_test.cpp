@@ -204,7 +204,7 @@ TEST(SaveControls, NotBuiltWritesNothing) {
 TEST(SaveControls, KeybindsOfEveryFolderBeforeInput) {
     ScratchDir scratch;
     const GameEntry game = make_game(scratch.path(), {"build-release", "build-debugtools"});
-    std::filesystem::create_directories(game.project / "build-release" / "input.ini.tmp");
+    std::filesystem::create_directories(game.project / "build-release" / "input.ini" / "in the way");
     std::string error;
     EXPECT_FALSE(save_controls(game, default_controls(), error));
     EXPECT_EQ(error, "No se pudo escribir " + (game.project / "build-release" / "input.ini").string());

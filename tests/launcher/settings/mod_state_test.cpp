@@ -272,7 +272,7 @@ TEST(ModState, UnreadableStateIsNeverReplaced) {
     error.clear();
     EXPECT_FALSE(save_comfort(game, ComfortSettings{}, error));
     EXPECT_EQ(error, "No se pudo escribir " + file.string());
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_TRUE(temporary_files(file.parent_path()).empty());
 }
 
 TEST(ModState, NotBuiltCreatesNothing) {

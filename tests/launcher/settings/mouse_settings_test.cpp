@@ -102,22 +102,22 @@ TEST(MouseSettings, SaveFailures) {
 
     // the project file cannot be written: no build folder is touched
     const GameEntry game = make_game(scratch.path() / "b", {"build-release", "build-debugtools"});
-    std::filesystem::create_directories(game.project / "game.toml.tmp");
+    std::filesystem::create_directories(game.project / "game.toml" / "in the way");
     EXPECT_FALSE(save_mouse(game, MouseSettings{}, error));
     EXPECT_EQ(error, "No se pudo escribir " + (game.project / "game.toml").string());
     EXPECT_FALSE(std::filesystem::exists(game.build_dir / "game.toml"));
 
     // the second build folder fails: project and first folder hold the new values
-    std::filesystem::remove_all(game.project / "game.toml.tmp");
+    std::filesystem::remove_all(game.project / "game.toml");
     const std::filesystem::path second = game.project / "build-debugtools" / "game.toml";
-    std::filesystem::create_directories(second.string() + ".tmp");
+    std::filesystem::create_directories(second / "in the way");
     MouseSettings mouse;
     mouse.invert_y = true;
     EXPECT_FALSE(save_mouse(game, mouse, error));
     EXPECT_EQ(error, "No se pudo escribir " + second.string());
     EXPECT_NE(read_file(game.project / "game.toml").find("invert_y = true"), std::string::npos);
     EXPECT_NE(read_file(game.build_dir / "game.toml").find("invert_y = true"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_TRUE(std::filesystem::is_directory(second / "in the way"));
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST(RuntimeSettings, WriteFailures) {
 
     // settings.toml cannot be put in place: comfort stops before mods/state.toml
     const GameEntry game = make_game(scratch.path() / "b", {"build-release"});
-    std::filesystem::create_directories(game.build_dir / "settings.toml.tmp");
+    std::filesystem::create_directories(game.build_dir / "settings.toml" / "in the way");
     EXPECT_FALSE(save_comfort(game, ComfortSettings{true, 8, true, true}, error));
     EXPECT_EQ(error, "No se pudo escribir " + (game.build_dir / "settings.toml").string());
     EXPECT_FALSE(std::filesystem::exists(game.build_dir / "mods"));
@@ -174,14 +174,14 @@ TEST(RuntimeSettings, FirstFailingBuildFolderStopsTheRest) {
     const GameEntry game = make_game(scratch.path(), {"build-release", "build-debugtools"});
     const std::filesystem::path second = game.project / "build-debugtools" / "settings.toml";
     write_file(second, "[audio]\nvolume = 7\n");
-    std::filesystem::create_directories(game.build_dir / "settings.toml.tmp");
+    std::filesystem::create_directories(game.build_dir / "settings.toml" / "in the way");
     std::string error;
     EXPECT_FALSE(save_audio(game, AudioSettings{50, true}, error));
     EXPECT_EQ(error, "No se pudo escribir " + (game.build_dir / "settings.toml").string());
     EXPECT_EQ(read_file(second), "[audio]\nvolume = 7\n");
 
     // both folders writable: both change, release first
-    std::filesystem::remove_all(game.build_dir / "settings.toml.tmp");
+    std::filesystem::remove_all(game.build_dir / "settings.toml");
     ASSERT_TRUE(save_audio(game, AudioSettings{50, true}, error)) << error;
     EXPECT_EQ(read_file(game.build_dir / "settings.toml"), "[audio]\nvolume = 50\nspu_hq = true\n");
     EXPECT_EQ(read_file(second), "[audio]\nvolume = 50\nspu_hq = true\n");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
@@ -11,8 +12,11 @@
 #include "launcher/settings/memcard_io.h"
 #include "launcher/settings/savestates.h"
 #include "tests/launcher/settings/saves_test_helpers.h"
+#include "tests/launcher/support/failing_writes.h"
 
 using namespace saves_test;
+using test_support::FileSizeLimit;
+using test_support::temporary_files;
 
 namespace {
 
@@ -323,7 +327,7 @@ TEST(SaveImport, WritesCardsAsTheLayoutSays) {
         ASSERT_TRUE(run.ok) << run.error;
         EXPECT_EQ(read_bytes(card), read_bytes(fixture(std::string("cards/") + c.expected)));
         EXPECT_TRUE(run.report.ends_with(c.last_line)) << run.report;
-        EXPECT_FALSE(std::filesystem::exists(card.string() + ".tmp"));
+        EXPECT_TRUE(temporary_files(card.parent_path()).empty());
         if (c.base) {
             const auto files = backups(card);
             ASSERT_EQ(files.size(), 1u);
@@ -503,27 +507,40 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
     const std::vector<uint8_t> raw = read_bytes(fixture("cards/raw.mcd"));
     struct Case {
         const char* name;
+        bool card_there;  // else a new card is made
         std::function<void(const std::filesystem::path&)> obstruct;
+        bool no_writes;  // every write of this process fails
         const char* error_start;
     };
     const Case cases[] = {
-        {"the backup folder is a file", [](const auto& p) { write_file(p.parent_path() / "respaldos", "x"); },
+        {"the backup folder is a file", true,
+         [](const auto& p) { write_file(p.parent_path() / "respaldos", "x"); }, false,
          "No se pudo respaldar la memory card: "},
-        {"the temporary file's place is a folder",
-         [](const auto& p) { std::filesystem::create_directories(p.string() + ".tmp/x"); },
+        {"the new card cannot be written", false, [](const auto&) {}, true,
          "No se pudo escribir la memory card."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const std::filesystem::path card = dir.path() / "card1.mcd";
-        write_bytes(card, raw);
+        if (c.card_there) write_bytes(card, raw);
         c.obstruct(card);
-        const ImportRun run = run_import(card, read_source(fixture("cards/save.psv")), false);
+        const std::vector<CardSave> saves = read_source(fixture("cards/save.psv"));
+        ImportRun run;
+        {
+            std::optional<FileSizeLimit> no_writes;
+            if (c.no_writes) no_writes.emplace(0);
+            run = run_import(card, saves, false);
+        }
         EXPECT_FALSE(run.ok);
         EXPECT_TRUE(run.error.starts_with(c.error_start)) << run.error;
         EXPECT_GT(run.error.size(), std::string(c.error_start).size() - 1);
-        EXPECT_EQ(read_bytes(card), raw);
+        if (c.card_there) {
+            EXPECT_EQ(read_bytes(card), raw);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(card));
+        }
+        EXPECT_TRUE(temporary_files(dir.path()).empty());
     }
 }
 
@@ -534,7 +551,7 @@ TEST(SaveImport, NothingImportedCreatesNoCard) {
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error, std::string(kNoImport) + "\nNo cabe (16 bloques): Big\n");
     EXPECT_FALSE(std::filesystem::exists(card));
-    EXPECT_FALSE(std::filesystem::exists(card.string() + ".tmp"));
+    EXPECT_TRUE(temporary_files(card.parent_path()).empty());
 }
 
 // Imports within one second must each keep the card they found: no backup overwrites another.

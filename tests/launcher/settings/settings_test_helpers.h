@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "launcher/collection/collection.h"
+#include "tests/launcher/support/failing_writes.h"
 #include "tests/launcher/support/scratch.h"
 
 namespace settings_test {
 
 // The settings tests read them unqualified.
+using test_support::FileSizeLimit;
 using test_support::read_file;
 using test_support::ScratchDir;
+using test_support::temporary_files;
 using test_support::write_file;
 
 // A game whose project lies in root/"game": the named build folders get the build marker, and the first
