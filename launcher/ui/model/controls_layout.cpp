@@ -2,6 +2,7 @@
 #include "launcher/ui/model/controls_layout.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -104,16 +105,27 @@ void fit_action(CapText& text, std::string_view action, const CapRoom& room, con
     };
     text.action = {std::string(action)};
     text.action_size = size_for(width(action), 1);
+    if (text.action_size >= largest) {
+        text.action_top = bottom - text.action_size;
+        return;
+    }
+    // the split with the narrower widest line; it is taken unless one line is over 10% larger, so that
+    // a pair such as "Turn left" and "Turn right" breaks alike
+    std::vector<std::string> split;
+    float split_size = 0;
     for (std::size_t blank = action.find(' '); blank != std::string_view::npos;
          blank = action.find(' ', blank + 1)) {
         const std::string_view first = trim_blanks(action.substr(0, blank));
         const std::string_view second = trim_blanks(action.substr(blank + 1));
-        if (first.empty() || second.empty()) continue;
         const float size = size_for(std::max(width(first), width(second)), 2);
-        if (size > text.action_size) {
-            text.action = {std::string(first), std::string(second)};
-            text.action_size = size;
+        if (!first.empty() && !second.empty() && size > split_size) {
+            split = {std::string(first), std::string(second)};
+            split_size = size;
         }
+    }
+    if (!split.empty() && split_size >= kCapSplitShare * text.action_size) {
+        text.action = std::move(split);
+        text.action_size = split_size;
     }
     const float smallest = kCapMinActionScale * room.font_size;
     if (text.action_size < smallest) {

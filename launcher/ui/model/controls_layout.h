@@ -88,8 +88,12 @@ inline constexpr float kCapMinLabelScale = 0.66f;
 inline constexpr float kCapActionScale = 0.72f;
 inline constexpr float kCapMinActionScale = 0.58f;
 
-// The cap's texts at the largest sizes that fit: the action on one line or on two split at a blank,
-// whichever gives the larger size (one line when equal), below the key name; when no size down to the
+// An action too wide for one line at its largest size goes on two lines, split at a blank, unless one
+// line is larger than the two by more than this share.
+inline constexpr float kCapSplitShare = 0.9f;
+
+// The cap's texts at the largest sizes that fit, the action below the key name: on one line when it fits
+// at the largest size, else on one or two lines as kCapSplitShare decides; when no size down to the
 // smallest fits, one line at the smallest size cut with kEllipsis. `label_width` and `action_width` give
 // widths at the largest sizes; widths scale with the size.
 CapText fit_cap_text(std::string_view label, std::string_view action, const CapRoom& room,
