@@ -88,8 +88,8 @@ inline constexpr float kCapMinLabelScale = 0.66f;
 inline constexpr float kCapActionScale = 0.72f;
 inline constexpr float kCapMinActionScale = 0.58f;
 
-// An action too wide for one line at its largest size goes on two lines, split at a blank, unless one
-// line is larger than the two by more than this share.
+// An action too wide for one line at its largest size goes on two lines, split at a blank, when their
+// size is at least this share of the size one line gets.
 inline constexpr float kCapSplitShare = 0.9f;
 
 // The cap's texts at the largest sizes that fit, the action below the key name: on one line when it fits
