@@ -211,7 +211,8 @@ constexpr TextRow kTable[] = {
     {"Atrás", "Back"},
     {"Girar a la izquierda", "Turn left"},
     {"Girar a la derecha", "Turn right"},
-    {"Girar", "Turn"},
+    {"Girar izq.", "Turn left"},
+    {"Girar der.", "Turn right"},
     {"Saltar / trepar", "Jump / climb"},
     {"Saltar", "Jump"},
     {"Agacharse", "Crouch"},
@@ -225,7 +226,8 @@ constexpr TextRow kTable[] = {
     {"Fijar", "Lock on"},
     {"Paso lateral izquierda", "Sidestep left"},
     {"Paso lateral derecha", "Sidestep right"},
-    {"Lateral", "Sidestep"},
+    {"Lateral izq.", "Step left"},
+    {"Lateral der.", "Step right"},
     {"Sin uso en el juego", "Not used in the game"},
     {"Pausa / menú", "Pause / menu"},
     {"Pausa", "Pause"},
@@ -374,7 +376,7 @@ constexpr TextRow kTable[] = {
     {"Guardado rápido borrado", "Quick save deleted"},
     {"No se pudo borrar", "Could not delete"},
 };
-static_assert(std::size(kTable) == 315);
+static_assert(std::size(kTable) == 317);
 
 // Built once, on the first English lookup; holds views of the static texts only.
 const std::unordered_map<std::string_view, const char*>& table() {

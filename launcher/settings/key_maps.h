@@ -14,7 +14,7 @@ struct PadButton {
     const char* key;  // key in keybinds.ini [player1] and input.ini [mapping]; a mouse target
     const char* label;
     const char* action;
-    const char* short_action;  // printed on key caps; empty for l3 and r3
+    const char* short_action;  // printed on key caps, one per action; empty for l3 and r3
     const char* default_key;   // keyboard key name, "None" for no key
     const char* default_pad;   // gamepad binding name
 };
@@ -24,16 +24,16 @@ inline constexpr int kPadButtonCount = 16;
 inline constexpr std::array<PadButton, kPadButtonCount> kPadButtons = {{
     {"up", "Arriba", "Avanzar", "Avanzar", "W", "dpup"},
     {"down", "Abajo", "Retroceder", "Atrás", "S", "dpdown"},
-    {"left", "Izquierda", "Girar a la izquierda", "Girar", "Left", "dpleft"},
-    {"right", "Derecha", "Girar a la derecha", "Girar", "Right", "dpright"},
+    {"left", "Izquierda", "Girar a la izquierda", "Girar izq.", "Left", "dpleft"},
+    {"right", "Derecha", "Girar a la derecha", "Girar der.", "Right", "dpright"},
     {"cross", "Cruz (X)", "Saltar / trepar", "Saltar", "Space", "a"},
     {"circle", "Círculo", "Agacharse", "Agachar", "C", "b"},
     {"square", "Cuadrado", "Disparar", "Disparar", "F", "x"},
     {"triangle", "Triángulo", "Acción (usar, abrir, recoger)", "Acción", "E", "y"},
     {"l1", "L1", "Apuntar a mano (mantener)", "Apuntar", "Q", "leftshoulder"},
     {"r1", "R1", "Fijar blanco", "Fijar", "Left Shift", "rightshoulder"},
-    {"l2", "L2", "Paso lateral izquierda", "Lateral", "A", "lefttrigger"},
-    {"r2", "R2", "Paso lateral derecha", "Lateral", "D", "righttrigger"},
+    {"l2", "L2", "Paso lateral izquierda", "Lateral izq.", "A", "lefttrigger"},
+    {"r2", "R2", "Paso lateral derecha", "Lateral der.", "D", "righttrigger"},
     {"l3", "L3", "Sin uso en el juego", "", "None", "leftstick"},
     {"r3", "R3", "Sin uso en el juego", "", "None", "rightstick"},
     {"start", "Start", "Pausa / menú", "Pausa", "Return", "start"},

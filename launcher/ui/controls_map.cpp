@@ -68,29 +68,24 @@ void draw_key(MapContext& m, const Box& box, const KeyCap& key) {
         m.dl->AddRect(min, max, rows.size() > 1 ? ImGui::GetColorU32(theme::kWarn) : m.palette.accent,
                       rounding, 0, 1.5f * m.ui);
 
-    // a narrow window makes narrow keys: their texts end with an ellipsis, the tooltip tells them whole
-    const char* label = T(key.label);
-    const float label_size = 0.78f * m.fs;
-    const std::string shown_label =
-        ellipsize(label, max.x - min.x - 6 * m.ui, measure_with(ImGui::GetFont(), label_size));
-    m.dl->AddText(ImGui::GetFont(), label_size, ImVec2(min.x + 5 * m.ui, min.y + 3 * m.ui),
-                  ImGui::GetColorU32(bound ? theme::kTextTitle : theme::kTextMeta), shown_label.c_str());
-    if (bound) {
-        const bool several = rows.size() > 1;
-        const char* text = several ? T("2 usos") : T(kPadButtons[rows.front()].short_action);
-        const float size = 0.72f * m.fs;
-        const MeasureText measure = measure_with(m.font, size);
-        const std::string caption = ellipsize(text, max.x - min.x - 4 * m.ui, measure);
-        const float width = measure(caption);
-        m.dl->PushClipRect(min, max, true);
-        m.dl->AddText(m.font, size, ImVec2((min.x + max.x - width) / 2, max.y - size - 5 * m.ui),
+    const bool several = rows.size() > 1;
+    const CapText text = key_cap_text(key, rows, box, ImGui::GetFont(), m.font, m.fs, m.ui);
+    m.dl->AddText(ImGui::GetFont(), text.label_size, ImVec2(min.x + 5 * m.ui, min.y + 3 * m.ui),
+                  ImGui::GetColorU32(bound ? theme::kTextTitle : theme::kTextMeta), text.label.c_str());
+    const MeasureText measure = measure_with(m.font, text.action_size);
+    m.dl->PushClipRect(min, max, true);
+    float y = min.y + text.action_top;
+    for (const std::string& line : text.action) {
+        m.dl->AddText(m.font, text.action_size, ImVec2((min.x + max.x - measure(line)) / 2, y),
                       several ? ImGui::GetColorU32(theme::kWarn) : IM_COL32(255, 255, 255, 235),
-                      caption.c_str());
-        m.dl->PopClipRect();
+                      line.c_str());
+        y += text.action_size;
     }
+    m.dl->PopClipRect();
 
     if (hovered) {
         ImGui::BeginTooltip();
+        const char* label = T(key.label);
         if (bound) {
             for (int r : rows)
                 ImGui::Text("%s  ->  %s  (%s)", label, T(kPadButtons[r].action), T(kPadButtons[r].label));
@@ -143,6 +138,18 @@ void draw_mouse(MapContext& m, const ControlsMapLayout& l, const MouseSettings& 
 }
 
 }  // namespace
+
+CapText key_cap_text(const KeyCap& key, const std::vector<int>& rows, const Box& box, ImFont* label_font,
+                     ImFont* action_font, float font_size, float ui) {
+    // a narrow window makes narrow keys: their texts shrink, and the tooltip tells them whole
+    const char* action = rows.empty() ? ""
+                         : rows.size() > 1
+                             ? T("2 usos")
+                             : T(kPadButtons[static_cast<std::size_t>(rows.front())].short_action);
+    return fit_cap_text(T(key.label), action, {box.x1 - box.x0, box.y1 - box.y0, font_size, ui},
+                        measure_with(label_font, kCapLabelScale * font_size),
+                        measure_with(action_font, kCapActionScale * font_size));
+}
 
 ControlsMapHit draw_controls_map(const ControlSettings& controls, const MouseSettings& mouse,
                                  const theme::Palette& palette, float ui, ImFont* font, int highlight_row,

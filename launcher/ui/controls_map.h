@@ -2,6 +2,9 @@
 // to; hovering names it, clicking a bound cap asks to rebind that action.
 #pragma once
 
+#include <vector>
+
+#include "launcher/ui/model/controls_layout.h"
 #include "launcher/ui/model/palette.h"
 
 struct ControlSettings;
@@ -20,3 +23,8 @@ struct ControlsMapHit {
 ControlsMapHit draw_controls_map(const ControlSettings& controls, const MouseSettings& mouse,
                                  const theme::Palette& palette, float ui, ImFont* font, int highlight_row,
                                  int capture_row);
+
+// What the cap of `key` prints in a cap of box's size, `rows` being the action rows bound to it: the key
+// name in `label_font`, the action in `action_font`, both sized from font_size.
+CapText key_cap_text(const KeyCap& key, const std::vector<int>& rows, const Box& box, ImFont* label_font,
+                     ImFont* action_font, float font_size, float ui);

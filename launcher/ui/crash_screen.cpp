@@ -1,6 +1,7 @@
 // The crash screen.
 //   heading     the game's name and the reassuring paragraph
-//   report      the labelled rows and the runtime's crash text
+//   report      the labelled rows, in two columns when one would leave the crash text no room, and
+//               the runtime's crash text
 //   buttons     copy the report, open the build folder, back (also Escape / pad B)
 #include "launcher/ui/crash_screen.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 // Bytes of crash text drawn in one piece at most.
 constexpr std::size_t kPieceBytes = 2048;
+// The buttons' height with the room above them, at scale 1.
+constexpr float kButtonsRow = 44 + 20;
 
 // The report summary recorded with the click (`text`) onto the clipboard; the notice shows even if the
 // clipboard refused it.
@@ -30,17 +33,35 @@ const ActionKind kCopyCrashReportAction = {
         ui.toast = {T("Reporte copiado: pégalo donde pidas ayuda"), kToastSeconds};
     }};
 
+// The labelled rows; a value cut to its column shows whole in a tooltip.
+void draw_rows(const std::vector<CrashRow>& rows, int columns) {
+    const float s = g_ui();
+    const float left = ImGui::GetCursorPosX();
+    const float column = ImGui::GetContentRegionAvail().x / static_cast<float>(columns);
+    const float value_width = column - 170 * s - ImGui::GetStyle().ItemSpacing.x;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const float x = left + static_cast<float>(i % static_cast<std::size_t>(columns)) * column;
+        if (x > left) ImGui::SameLine(x);
+        text_coloured(theme::kTextMeta, rows[i].label.c_str());
+        ImGui::SameLine(x + 170 * s);
+        const std::string value = fit_width(rows[i].value, value_width);
+        ImGui::TextUnformatted(value.c_str());
+        if (value != rows[i].value && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", rows[i].value.c_str());
+    }
+}
+
 void draw_report(const UiState& ui) {
     const float s = g_ui();
-    for (const CrashRow& row : crash_rows(ui.crash_info)) {
-        const float x = ImGui::GetCursorPosX();
-        text_coloured(theme::kTextMeta, row.label.c_str());
-        ImGui::SameLine(x + 170 * s);
-        ImGui::TextUnformatted(row.value.c_str());
-    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float pitch = ImGui::GetTextLineHeightWithSpacing();
+    // below the rows: a spacing, the box's caption, the box, then the buttons' row
+    const float room = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - pitch - kButtonsRow * s;
+    const float three_lines = 2 * style.WindowPadding.y + 3 * pitch - style.ItemSpacing.y;
+    const std::vector<CrashRow> rows = crash_rows(ui.crash_info);
+    draw_rows(rows, crash_report_layout(static_cast<int>(rows.size()), room, pitch, three_lines).columns);
     ImGui::Spacing();
     text_coloured(theme::kTextMeta, T("Detalle del runtime (psx_crash.txt)"));
-    if (ImGui::BeginChild("crash_text", ImVec2(0, -(44 * s + 20 * s)), true)) {
+    if (ImGui::BeginChild("crash_text", ImVec2(0, -kButtonsRow * s), true)) {
         if (ui.crash_info.crash_text.empty()) {
             disabled_text_wrapped(T("El juego no dejó detalle: terminó con un código de error."));
         } else {

@@ -3,7 +3,8 @@
 # Spanish and English, under Xvfb, black-box: the crash screen of a game with a long title, the library
 # with a two-disc card, a played game and a disc that does not match, and every section of the game page.
 # Checked by pixels: the side panel's play button ends inside the panel; a section chosen after the
-# previous one was scrolled to its bottom, and a page opened again after that, start at their headings.
+# previous one was scrolled to its bottom, and a page opened again after that, start at their headings;
+# the crash screen's detail box holds three whole lines under a five-row report.
 # The screenshots are what a player sees; look at them (LAUNCHER_SHOTS) after a layout change.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
@@ -11,7 +12,8 @@ set -euo pipefail
 click_wait=0.5
 
 # The repository's three games, all built; vm2 has both discs, vm1 and vm2 were played, vm3's disc is
-# another game's, and vm3's title is a long one. vm3 crashed in its last run, a minute ago.
+# another game's, and vm3's title is a long one. vm3 crashed in its last run, a minute ago, and its
+# report fills five rows.
 repo=$work/repo
 make_repo "$repo"
 sed -i 's/^title = "Vexmoor III: Ashcrown"$/title = "Vexmoor III: Ashcrown, Edición Definitiva del Director"/' \
@@ -25,8 +27,8 @@ done
 # vm2's page shows every row: the mouse camera's and the widescreen package's too
 printf '\n[controller.mouse_camera]\nenabled = true\n' >>"$repo/games/vm2/game.toml"
 mkdir -p "$repo/games/vm2/mods/preloaded/packages/vm2.presentation.widescreen"
-printf 'GURU MEDITATION at 0x80012345\n' >"$repo/games/vm3/build-release/psx_crash.txt"
-printf '{"reason": "guard", "exit_origin": "runtime", "build": "release-test"}\n' \
+printf 'GURU MEDITATION at 0x80012345\nline 2\nline 3\nline 4\nline 5\n' >"$repo/games/vm3/build-release/psx_crash.txt"
+printf '{"reason": "guard", "exit_origin": "runtime", "frame": "1234", "last_func_addr": "0x80012345", "build": "release-test"}\n' \
     >"$repo/games/vm3/build-release/psx_last_run_report.json"
 state=$repo/bin/collection_state.ini
 cat >"$state" <<INI
@@ -127,6 +129,23 @@ for size in 960x600 1180x700; do
         configure 2
         shot "$name-long-title-page"
         stop
+    done
+done
+
+# The crash screen's detail box holds three whole lines of the crash text: three lines 27 apart less the
+# spacing after the last (10), with 8 of padding above and below, at scale 1. Its border is the lowest
+# two pixels of the border's colour in a column right of every text and left of the box's scroll bar.
+crash_box_height() {  # <shot>: the box's height inside its border
+    local w
+    w=$(identify -format %w "$work/$1.png")
+    convert "$work/$1.png" -crop "1x10000+$((w - 80))+0" +repage -depth 8 txt:- |
+        awk -F'[:,()]' 'NR > 1 { d = ($4 - 59)^2 + ($5 - 61)^2 + ($6 - 70)^2; if (d < 40) y[n++] = $2 }
+                        END { print (n >= 2 ? y[n - 1] - y[n - 2] - 1 : 0) }'
+}
+for size in 960x600 1180x700; do
+    for lang in es en; do
+        box=$(crash_box_height "$size-$lang-crash")
+        [ "$box" -ge 87 ] || fail "$size-$lang: the crash screen's detail box is $box pixels high, not three lines"
     done
 done
 

@@ -1,4 +1,4 @@
-// Crash screen rules: heading and rows.
+// Crash screen rules: heading, rows and their room.
 #include "launcher/ui/model/crash_model.h"
 
 #include <algorithm>
@@ -31,6 +31,17 @@ std::vector<CrashRow> crash_rows(const CrashInfo& info) {
         if (!value.empty()) rows.push_back({field.translated ? T(field.label) : field.label, value});
     }
     return rows;
+}
+
+CrashReportLayout crash_report_layout(int rows, float room, float row_pitch, float min_box_height) {
+    CrashReportLayout layout;
+    layout.lines = std::max(rows, 0);
+    if (room - static_cast<float>(layout.lines) * row_pitch < min_box_height && layout.lines > 1) {
+        layout.columns = 2;
+        layout.lines = (layout.lines + 1) / 2;
+    }
+    layout.box_height = room - static_cast<float>(layout.lines) * row_pitch;
+    return layout;
 }
 
 std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max_bytes) {

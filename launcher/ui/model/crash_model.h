@@ -1,4 +1,5 @@
-// Pure rules of the crash screen: its heading and the report's labelled rows.
+// Pure rules of the crash screen: its heading, the report's labelled rows and how they share the
+// screen's height with the detail box.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,16 @@ struct CrashRow {
 // The report's rows in screen order, each only when it has a value: exit code (when not 0, as
 // exit_code_hex), reason, origin, frame, last function, build.
 std::vector<CrashRow> crash_rows(const CrashInfo& info);
+
+// How the report's rows share `room` of height with the detail box below them, rows row_pitch apart:
+// in one column while the box keeps min_box_height, else two side by side (the second row beside the
+// first), so that a short window still shows some lines of the detail.
+struct CrashReportLayout {
+    int columns = 1;
+    int lines = 0;         // rows per column
+    float box_height = 0;  // the room the rows leave the box
+};
+CrashReportLayout crash_report_layout(int rows, float room, float row_pitch, float min_box_height);
 
 // The crash text cut into pieces that are drawn one by one: at line breaks, and a longer line every
 // max_bytes at most, never inside a UTF-8 sequence. One drawn piece stays far below the 64 Ki vertices a

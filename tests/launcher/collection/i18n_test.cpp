@@ -43,9 +43,9 @@ protected:
 
 TEST_F(I18n, TableRules) {
     auto rows = i18n_rows();
-    ASSERT_EQ(rows.size(), 315u);
-    EXPECT_EQ(i18n_entry_count(), 315u);
-    const std::set<std::size_t> kSameInBoth = {4, 6, 48, 65, 67, 77, 201};
+    ASSERT_EQ(rows.size(), 317u);
+    EXPECT_EQ(i18n_entry_count(), 317u);
+    const std::set<std::size_t> kSameInBoth = {4, 6, 48, 65, 67, 77, 203};
     std::set<std::string> keys;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i) + ": " + rows[i].spanish);
@@ -69,9 +69,9 @@ TEST_F(I18n, TableRules) {
         }
         EXPECT_EQ(pn, pe);
     }
-    EXPECT_NE(std::string(rows[294].spanish).find("psv...\nLos save"), std::string::npos);
-    EXPECT_NE(std::string(rows[305].spanish).find("saves\\respaldos."), std::string::npos);
-    EXPECT_NE(std::string(rows[305].english).find("saves\\respaldos."), std::string::npos);
+    EXPECT_NE(std::string(rows[296].spanish).find("psv...\nLos save"), std::string::npos);
+    EXPECT_NE(std::string(rows[307].spanish).find("saves\\respaldos."), std::string::npos);
+    EXPECT_NE(std::string(rows[307].english).find("saves\\respaldos."), std::string::npos);
 }
 
 TEST_F(I18n, EnglishOfTheFixedRows) {

@@ -71,6 +71,38 @@ TEST(CrashHeading, NamesTheGame) {
     EXPECT_EQ(crash_heading("Vexmoor"), "Vexmoor se cerró por un error");
 }
 
+TEST(CrashReportLayout, RowsGoSideBySideWhenOneColumnWouldLeaveTheBoxLessThanThreeLines) {
+    // Sizes at scale 1: rows 27 apart; three lines of the detail box are 3 · 27 - 10 of item spacing plus
+    // 2 · 8 of padding. Between the rows' top and the box's bottom, the smallest window leaves 212 and the
+    // first size 339 (its paragraph is one line shorter).
+    constexpr float kPitch = 27;
+    constexpr float kThreeLines = 87;
+    struct Case {
+        const char* name;
+        int rows;
+        float room;
+        int columns, lines;
+        float box_height;
+    };
+    const Case kCases[] = {
+        {"the smallest window, all six rows", 6, 212, 2, 3, 131},
+        {"the smallest window, five rows: the first column is the longer", 5, 212, 2, 3, 131},
+        {"the smallest window, three rows", 3, 212, 1, 3, 131},
+        {"the first size, all six rows", 6, 339, 1, 6, 177},
+        {"exactly three lines left", 5, 5 * kPitch + kThreeLines, 1, 5, kThreeLines},
+        {"a pixel less", 5, 5 * kPitch + kThreeLines - 1, 2, 3, 2 * kPitch + kThreeLines - 1},
+        {"one row stays one", 1, 50, 1, 1, 23},
+        {"no rows", 0, 212, 1, 0, 212},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CrashReportLayout layout = crash_report_layout(c.rows, c.room, kPitch, kThreeLines);
+        EXPECT_EQ(layout.columns, c.columns);
+        EXPECT_EQ(layout.lines, c.lines);
+        EXPECT_FLOAT_EQ(layout.box_height, c.box_height);
+    }
+}
+
 }  // namespace
 
 namespace {
