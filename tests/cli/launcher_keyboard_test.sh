@@ -134,8 +134,8 @@ for _ in $(seq 1 30); do
 done
 xdotool keyup --window "$wid" space
 played vm2 || fail "the window did not come back after the second card's game"
-shot after-held-space
 [ "$(runs vm2)" = 1 ] || fail "a Space held as the game ended started it again ($(runs vm2) runs)"
+shot after-held-space
 jugar_framed after-held-space 1 || fail "a Space held as the game ended moved the keyboard frame"
 stop
 
