@@ -1,5 +1,6 @@
 // The game page's frame.
 //   section table  the seven sections' screens
+//   keyboard frame the items it can be put on later in the frame, the page's own steps
 //   side panel     cover, title, section rows, hint, play button
 //   content pane   the heading and the current section
 //   open / leave   reading the game's files on opening, ending a capture on leaving
@@ -10,7 +11,7 @@
 #include <string>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // SetNextWindowScroll
+#include <imgui_internal.h>  // SetNextWindowScroll, the keyboard frame's item and its scoring
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/game_refresh.h"
@@ -51,6 +52,104 @@ bool valid_game(const UiState& ui) {
     return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
 }
 
+// ---------------------------------------------------------------- keyboard frame
+
+// A drawn item that the keyboard frame can be put on later in the same frame.
+struct FrameSpot {
+    ImGuiID id = 0;
+    ImGuiWindow* window = nullptr;
+    ImRect rect_rel;  // where it is, relative to its window
+};
+
+FrameSpot frame_spot(ImGuiID id, ImGuiWindow* window, const ImRect& rect) {
+    return {id, window,
+            ImRect(rect.Min.x - window->Pos.x, rect.Min.y - window->Pos.y, rect.Max.x - window->Pos.x,
+                   rect.Max.y - window->Pos.y)};
+}
+
+// Puts the keyboard frame on the item, shown, with the place Dear ImGui's next step starts from.
+void put_keyboard_frame(const FrameSpot& spot) {
+    if (spot.id == 0 || spot.window == nullptr) return;
+    cancel_keyboard_step();
+    ImGui::SetFocusID(spot.id, spot.window);
+    spot.window->NavRectRel[ImGuiNavLayer_Main] = spot.rect_rel;
+    ImGui::GetCurrentContext()->NavDisableHighlight = false;
+}
+
+// The page's keys this frame, and the items they lead to.
+struct PageKeys {
+    bool left = false;
+    bool right = false;
+    bool enter = false;
+    std::array<FrameSpot, kSectionCount> rows;  // the section rows, as this frame drew them
+    bool pane_takes_frame = false;              // Right on a row: the pane's first control takes it
+};
+
+PageKeys page_keys(const Frame& frame) {
+    PageKeys keys;
+    if (!frame.nav_allowed) return keys;
+    keys.left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(GamepadButton::kDpadLeft);
+    keys.right = frame.input.pressed(NavKey::kRight) || frame.input.pressed(GamepadButton::kDpadRight);
+    keys.enter = frame.input.pressed(NavKey::kEnter);
+    return keys;
+}
+
+bool frame_shown() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return !g.NavDisableHighlight && g.NavId != 0;
+}
+
+// The keys on a section row: Right leads into the pane, Enter chooses the row.
+void row_keys(UiState& ui, PageKeys& keys) {
+    if (!frame_shown()) return;
+    const ImGuiID focus = ImGui::GetFocusID();
+    for (int i = 0; i < kSectionCount; ++i) {
+        if (keys.rows[static_cast<std::size_t>(i)].id != focus) continue;
+        const PageStep step =
+            page_frame_step(PageSpot::kSectionRow, keys.left, keys.right, keys.enter, false);
+        if (step == PageStep::kChooseRow) {
+            ui.page_section = i;
+            ui.capture = {};
+        }
+        if (step == PageStep::kToPane) {
+            cancel_keyboard_step();
+            keys.pane_takes_frame = true;
+        }
+    }
+}
+
+// Dear ImGui's way of framing a window's first item, asked for the pane's items only: between
+// begin_first_item_scan and take_first_item, the first item drawn is noted instead of framed later.
+void begin_first_item_scan() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.NavInitRequest = true;
+    g.NavInitRequestFromMove = false;
+    g.NavInitResultId = 0;
+    g.NavAnyRequest = true;
+}
+
+void take_first_item() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiID id = g.NavInitResultId;
+    const ImRect rect = g.NavInitResultRectRel;
+    g.NavInitRequest = false;
+    g.NavInitResultId = 0;
+    if (id == 0) return;  // a pane with no control keeps the frame on its row
+    put_keyboard_frame({id, ImGui::GetCurrentWindow(), rect});
+    ImGui::SetScrollY(0.0f);  // the first control is at the top
+}
+
+// Left from a pane control with nothing left of it in the pane goes back to the current section's row;
+// Dear ImGui's step would land on whatever of the side panel is level with it.
+void pane_keys(const UiState& ui, const PageKeys& keys) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (!frame_shown() || g.NavWindow != ImGui::GetCurrentWindow()) return;
+    const bool item_to_left = g.NavMoveResultLocal.ID != 0;
+    if (page_frame_step(PageSpot::kPane, keys.left, keys.right, keys.enter, item_to_left) ==
+        PageStep::kToSectionRow)
+        put_keyboard_frame(keys.rows[static_cast<std::size_t>(ui.page_section)]);
+}
+
 // ---------------------------------------------------------------- side panel
 
 void draw_side_cover(const UiState& ui, float width) {
@@ -71,7 +170,7 @@ void draw_side_cover(const UiState& ui, float width) {
     dl->AddRectFilledMultiColor(ImVec2(p0.x, p0.y + height * 0.3f), p1, clear, clear, solid, solid);
 }
 
-void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height) {
+void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height, PageKeys& keys) {
     const float s = g_ui();
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
     for (int i = 0; i < kSectionCount; ++i) {
@@ -83,6 +182,9 @@ void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height)
             ui.page_section = i;
             ui.capture = {};
         }
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        keys.rows[static_cast<std::size_t>(i)] =
+            frame_spot(g.LastItemData.ID, ImGui::GetCurrentWindow(), g.LastItemData.NavRect);
         // a page just opened starts the keys at its section's row, not where the library left them
         if (current && ui.content_section == -1) take_keyboard_frame();
         if (current) {
@@ -97,7 +199,7 @@ void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height)
     ImGui::PopStyleVar();
 }
 
-void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
+void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal, PageKeys& keys) {
     const float s = g_ui();
     const GameEntry& game = ui.collection.games[static_cast<std::size_t>(ui.selected_game)];
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kSidePanelBg);
@@ -123,7 +225,7 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
         const SidePanelLayout layout = side_panel_layout(ImGui::GetWindowHeight(), ImGui::GetCursorPosY(),
                                                          kSectionCount, ImGui::GetStyle().ItemSpacing.y, s);
         ImGui::PushFont(theme::fonts().panel);
-        draw_section_rows(ui, pal, layout.row_height);
+        draw_section_rows(ui, pal, layout.row_height, keys);
         ImGui::PopFont();
 
         if (ImGui::GetCursorPosY() <= layout.bottom_line) {
@@ -144,7 +246,7 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal) {
 
 // ---------------------------------------------------------------- content pane
 
-void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
+void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal, const PageKeys& keys) {
     const float s = g_ui();
     // another section, or the page opened again, starts at the top
     if (ui.content_section != ui.page_section) ImGui::SetNextWindowScroll(ImVec2(0, 0));
@@ -157,10 +259,13 @@ void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal) {
     ImGui::PopStyleColor();
     if (open) {
         const auto section = static_cast<std::size_t>(ui.page_section);
+        if (keys.pane_takes_frame) begin_first_item_scan();
         ImGui::PushID(ui.page_section);
         section_heading(theme::fonts().title, T(kSectionNames[section]), pal.accent);
         kSections[section](ui, frame);
         ImGui::PopID();
+        if (keys.pane_takes_frame) take_first_item();
+        pane_keys(ui, keys);
     }
     ImGui::EndChild();
 }
@@ -208,9 +313,11 @@ void draw_game_page(UiState& ui, Frame& frame) {
             frame.actions.emplace_back(kLeaveGamePageAction, ui.selected_game);
     }
     const theme::Palette pal = theme::palette_for(ui.selected_game);
-    draw_side_panel(ui, frame, pal);
+    PageKeys keys = page_keys(frame);
+    draw_side_panel(ui, frame, pal, keys);
+    row_keys(ui, keys);
     ImGui::SameLine(0, 18 * g_ui());
-    draw_content(ui, frame, pal);
+    draw_content(ui, frame, pal, keys);
 }
 
 void draw_page_back_button(UiState& ui, Frame& frame, float header_top_y) {

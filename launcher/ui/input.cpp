@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "launcher/ui/model/capture_filter.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/ui_state.h"
 
 namespace {
@@ -117,6 +118,42 @@ bool kept_from_gui(const SDL_Event& event, CaptureMode capturing, const CaptureH
     return capturing != CaptureMode::kNone || (key_hold && event.key.keysym.scancode == hold.code);
 }
 
+// Key and pad input the input cooldown keeps from the interface: presses during it, the repeats of a
+// key whose press Dear ImGui never saw (held since the cooldown or since a game ended), and the text
+// that comes with a key kept away. `key_kept`: whether the last key-down of this poll was kept.
+bool kept_by_cooldown(const SDL_Event& event, int cooldown, bool& key_kept) {
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+        case SDL_KEYDOWN: {
+            const int code = event.key.keysym.scancode;
+            const bool seen = code >= 0 && code < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[code];
+            key_kept = !key_reaches_interface(cooldown, true, event.key.repeat != 0, seen);
+            return key_kept;
+        }
+        case SDL_TEXTINPUT:
+            return cooldown > 0 || key_kept;
+        case SDL_CONTROLLERBUTTONDOWN:
+            return cooldown > 0;
+        default:
+            return false;
+    }
+}
+
+// No button of any open gamepad is down and no stick or trigger is out of its rest zone.
+bool pads_at_rest() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
+        if (pad == nullptr) continue;
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b)) != 0) return false;
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            if (std::abs(SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(a))) >=
+                kAxisRestZone)
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 FrameInput poll_input(UiState& ui, uint32_t window_id) {
@@ -128,6 +165,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     // one poll (a quick tap during a slow frame) would never reach it: the release, and every event
     // behind it, waits in SDL's queue for the next frame.
     std::vector<SDL_Scancode> pressed_in_poll;
+    bool key_kept = false;
     SDL_Event event;
     SDL_PumpEvents();
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -145,7 +183,8 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
                 capturing = CaptureMode::kNone;
             }
             ui.capture_hold = held_after_capture(event);
-        } else if (kept_from_gui(event, capturing, ui.capture_hold)) {
+        } else if (kept_from_gui(event, capturing, ui.capture_hold) ||
+                   kept_by_cooldown(event, ui.input_cooldown, key_kept)) {
             // dropped: neither Dear ImGui nor the screens' shortcuts see it
         } else {
             if (lets_go(event, ui.capture_hold)) ui.capture_hold = {};
@@ -166,12 +205,15 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
             input.quit = true;
     }
     // Dear ImGui's backend reads the gamepad's state every frame rather than its events, so during a
-    // capture, and until the input that ended it is let go, its gamepad navigation is switched off.
+    // capture, until the input that ended it is let go, and during the cooldown, its gamepad navigation
+    // is switched off.
     ImGuiIO& io = ImGui::GetIO();
-    if (capturing != CaptureMode::kNone || ui.capture_hold.pad())
-        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
-    else
+    const bool was_on = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0;
+    const bool capture_holds_pad = capturing != CaptureMode::kNone || ui.capture_hold.pad();
+    if (pad_nav_on(was_on, ui.input_cooldown, capture_holds_pad, pads_at_rest()))
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    else
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     return input;
 }
 

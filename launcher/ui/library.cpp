@@ -6,6 +6,8 @@
 //   actions       install, choose the discs folder
 #include "launcher/ui/library.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -193,10 +195,24 @@ void draw_card_texts(const GameEntry& game, ImU32 accent, float cover_height, fl
     draw_card_status(game, 18 * s, cover_height + 14 * s, width, buttons_y - 8 * s);
 }
 
+// What the keyboard frame does on a card this frame: the item it takes (0 the main button, 1 Configurar,
+// -1 none), whether it is shown there, and where the card's item ids are recorded.
+struct CardFrame {
+    int take = -1;
+    bool show = false;
+    std::array<unsigned, 3>* ids = nullptr;
+};
+
+// Records the id of the item just drawn as the card's item k and takes the frame there when asked.
+void card_item(const CardFrame& nav, int k) {
+    (*nav.ids)[static_cast<std::size_t>(k)] = ImGui::GetItemID();
+    if (nav.take == k) take_keyboard_frame(nav.show);
+}
+
 // Play (or install), then Configurar and Partidas; Enter or A and Y act on the card `selected` at the
-// frame's start. `take_frame`: the selection just stepped, so the keyboard frame moves to its play button.
+// frame's start.
 void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::Palette& pal, bool selected,
-                       float width, float buttons_y, bool take_frame) {
+                       float width, float buttons_y, const CardFrame& nav) {
     const float s = g_ui();
     const bool installed = !game.exe.empty();
     const bool discs_ok = game.discs_ok();
@@ -205,7 +221,7 @@ void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::
     ImGui::PushStyleColor(ImGuiCol_Button, pal.top);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::with_alpha(pal.accent, 140));
     const bool clicked = ImGui::Button(installed ? T("JUGAR") : T("INSTALAR"), ImVec2(width, 44 * s));
-    if (take_frame && selected) take_keyboard_frame();
+    card_item(nav, 0);
     ImGui::PopStyleColor(2);
     ImGui::EndDisabled();
     const bool key = frame.nav_allowed && selected && discs_ok &&
@@ -216,15 +232,17 @@ void draw_card_buttons(Frame& frame, int i, const GameEntry& game, const theme::
     ImGui::BeginDisabled(!installed);
     if (ImGui::Button(T("Configurar"), ImVec2(half, 44 * s)))
         frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
+    card_item(nav, 1);
     ImGui::SameLine(0, 10 * s);
     if (ImGui::Button(T("Partidas"), ImVec2(half, 44 * s)))
         frame.actions.emplace_back(kOpenGamePageAction, i, kSavesSection);
+    card_item(nav, 2);
     ImGui::EndDisabled();
     if (frame.nav_allowed && selected && installed && frame.input.pressed(GamepadButton::kY))
         frame.actions.emplace_back(kOpenGamePageAction, i, kGraphicsSection);
 }
 
-void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, bool take_frame) {
+void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, const CardFrame& nav) {
     const float s = g_ui();
     const GameEntry& game = ui.collection.games[static_cast<std::size_t>(i)];
     const theme::Palette pal = theme::palette_for(i);
@@ -241,19 +259,38 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, bool t
         const float width = geo.width - 2 * 18 * s;
         const float buttons_y = geo.height - 18 * s - 2 * 44 * s - 10 * s;
         draw_card_texts(game, pal.accent, geo.cover_height, width, buttons_y);
-        draw_card_buttons(frame, i, game, pal, selected, width, buttons_y, take_frame);
+        draw_card_buttons(frame, i, game, pal, selected, width, buttons_y, nav);
     }
     ImGui::EndChild();
 }
 
+// Where Up and Down take the keyboard frame this frame (kElsewhere: Dear ImGui's own step, which is
+// then left alone); Dear ImGui's step is cancelled otherwise.
+LibrarySpot library_key_step(const UiState& ui, const Frame& frame) {
+    if (!frame.nav_allowed) return {};
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool shown = !g.NavDisableHighlight && g.NavId != 0;
+    const bool up = frame.input.pressed(NavKey::kUp) || frame.input.pressed(GamepadButton::kDpadUp);
+    const bool down = frame.input.pressed(NavKey::kDown) || frame.input.pressed(GamepadButton::kDpadDown);
+    const LibrarySpot at = library_spot(ui.library_items, ImGui::GetFocusID());
+    const int n = static_cast<int>(ui.collection.games.size());
+    const bool row_enabled =
+        at.card >= 0 && at.card < n && !ui.collection.games[static_cast<std::size_t>(at.card)].exe.empty();
+    const LibrarySpot to = library_frame_step(at, shown, ui.selected_game, up, down, row_enabled);
+    if (to.kind != LibrarySpot::Kind::kElsewhere) cancel_keyboard_step();
+    return to;
+}
+
 // ---------------------------------------------------------------- bottom bar
 
-void draw_bottom_bar(UiState& ui, Frame& frame) {
+void draw_bottom_bar(UiState& ui, Frame& frame, bool take_frame) {
     const float s = g_ui();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4 * s);
     const bool needs = needs_discs(ui.collection.games);
     if (needs) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.35f, 0.22f, 0.10f, 1.0f));
     if (ImGui::Button(T("Carpeta de mis discos..."))) frame.actions.emplace_back(kPickDiscsFolderAction);
+    ui.library_items.bottom_bar = ImGui::GetItemID();
+    if (take_frame) take_keyboard_frame(true);
     if (needs) ImGui::PopStyleColor();
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s",
@@ -316,24 +353,30 @@ void draw_library(UiState& ui, Frame& frame) {
     // ImGui's own step would take it
     const bool stepped = ui.selected_game != before;
     if (stepped) ImGui::NavMoveRequestCancel();
+    const LibrarySpot to = stepped ? LibrarySpot{} : library_key_step(ui, frame);
     // a mouse click moves Dear ImGui's focus too, but hides the frame: only a shown frame selects
     const bool frame_moved =
         !ImGui::GetCurrentContext()->NavDisableHighlight && ImGui::GetFocusID() != ui.library_frame_item;
     int framed_card = -1;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const CardGeometry geo = card_geometry(avail.x, avail.y, n, g_ui());
+    ui.library_items.cards.resize(static_cast<std::size_t>(std::max(n, 0)));
     if (n > 0 && geo.width > 0 && geo.height > 0) {
         for (int i = 0; i < n; ++i) {
             if (i > 0) ImGui::SameLine(0, 18 * g_ui());
+            CardFrame nav{-1, to.kind != LibrarySpot::Kind::kElsewhere,
+                          &ui.library_items.cards[static_cast<std::size_t>(i)]};
+            if (stepped && i == ui.selected_game) nav.take = 0;
+            if (to.card == i) nav.take = to.kind == LibrarySpot::Kind::kCardMain ? 0 : 1;
             ImGui::PushID(i);
-            draw_card(ui, frame, i, geo, stepped);
+            draw_card(ui, frame, i, geo, nav);
             if (frame_on_last_card()) framed_card = i;
             ImGui::PopID();
         }
     }
     ui.selected_game = follow_keyboard_frame(ui.selected_game, stepped, frame_moved, framed_card);
     ui.library_frame_item = ImGui::GetFocusID();
-    draw_bottom_bar(ui, frame);
+    draw_bottom_bar(ui, frame, to.kind == LibrarySpot::Kind::kBottomBar);
 }
 
 // ---------------------------------------------------------------- hand-over

@@ -1,7 +1,8 @@
 // One iteration per shown frame. Pacing: vsync when the display gives it, otherwise a sleep to about 60
 // frames a second. When nothing moves (no recent input, no fade or toast, no install running, no count
 // of frames left) the loop waits for the next event instead of drawing the same frame again, looking
-// every 100 ms for the release check's result and a dialog's pick.
+// every 100 ms for the release check's result and a dialog's pick. The input cooldown's frames are
+// counted by the time that passes while frames are drawn.
 #include "launcher/ui/loop.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "launcher/ui/image.h"
 #include "launcher/ui/input.h"
 #include "launcher/ui/library.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/model/window_model.h"
 #include "launcher/ui/saves.h"
 #include "launcher/ui/ui_state.h"
@@ -29,7 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+constexpr auto kFramePeriod = std::chrono::duration_cast<std::chrono::microseconds>(
+    std::chrono::duration<double>(kNominalFrameSeconds));
 constexpr int kIdleWaitMs = 100;
 
 // Whether a dialog's pick or the release check's result waits to be shown.
@@ -59,6 +62,8 @@ void run_loop(UiState& ui, App& app, Window& window) {
     int quiet_frames = 0;
     bool idle = false;
     Clock::time_point frame_start = Clock::now();
+    Clock::time_point last_frame = frame_start;
+    CooldownClock cooldown;
     while (ui.running) {
         // an idle window is drawn again only for an event or for a result that arrived meanwhile
         if (idle && !idle_wait_ended(ui)) continue;
@@ -68,10 +73,14 @@ void run_loop(UiState& ui, App& app, Window& window) {
         if (!ui.running) break;
         if (window_minimized(window)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            last_frame = Clock::now();  // a minimised window's time does not count down the cooldown
             continue;
         }
         frame_start = Clock::now();
-        if (ui.input_cooldown > 0) --ui.input_cooldown;
+        cooldown = tick_cooldown(ui.input_cooldown, cooldown,
+                                 std::chrono::duration<double>(frame_start - last_frame).count());
+        ui.input_cooldown = cooldown.frames;
+        last_frame = frame_start;
         take_import_pick(ui);
         take_folder_pick(ui, app);
         take_release_check(ui);  // the header draws what this frame starts with

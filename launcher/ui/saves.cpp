@@ -62,9 +62,12 @@ const ActionKind kOpenSavesFolderAction = {
             platform::open_in_shell(*text);
     }};
 
+// "Actualizar": everything the section lists from the saves folder, the quick saves too
 const ActionKind kRefreshCardsAction = {"refresh_cards", [](UiState& ui, App&, const Action& action) {
-                                            if (const GameEntry* game = game_of(ui, action.game))
-                                                ui.page_cards = read_memory_cards(*game);
+                                            const GameEntry* game = game_of(ui, action.game);
+                                            if (game == nullptr) return;
+                                            ui.page_cards = read_memory_cards(*game);
+                                            reload_quick_saves(ui, *game);
                                         }};
 
 const ActionKind kPickImportFileAction = {

@@ -24,7 +24,7 @@ void reload_quick_saves(UiState& ui, const GameEntry& game);
 
 // What the section's buttons record; each takes the game from action.game.
 extern const ActionKind kOpenSavesFolderAction;  // creates the saves folder, then opens it in the shell
-extern const ActionKind kRefreshCardsAction;     // reads the two cards again
+extern const ActionKind kRefreshCardsAction;     // reads the two cards and the quick saves again
 extern const ActionKind kPickImportFileAction;   // shows the import chooser
 extern const ActionKind kImportSavesAction;      // imports the marked saves into the target card
 extern const ActionKind kDeleteQuickSaveAction;  // deletes quick save action.value, then reloads the list

@@ -16,6 +16,7 @@
 #include "launcher/settings/savestates.h"
 #include "launcher/ui/model/capture_hold.h"
 #include "launcher/ui/model/capture_mode.h"
+#include "launcher/ui/model/library_model.h"
 #include "launcher/ui/model/picture.h"
 
 // A running binding capture: what it waits for, and the row of the pad button table or -1.
@@ -46,6 +47,7 @@ struct UiState {
     int selected_game = 0;
     int input_cooldown = 0;           // frames in which keys and pad buttons do not navigate
     unsigned library_frame_item = 0;  // Dear ImGui's keyboard-frame item after the last library frame
+    LibraryItems library_items;       // the items Up and Down move between, as the last frame drew them
 
     // ---- crash screen
     int crash_index = -1;  // game whose crash screen is shown, -1 none

@@ -7,7 +7,6 @@
 # <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps the screenshots.
 set -euo pipefail
 . "$(dirname "$0")/launcher_harness.sh"
-click_wait=0.5
 
 # The repository's collection (without VERSION: no release check) with vm1 and vm2 built into both
 # build folders and vm3 not built.
@@ -26,8 +25,7 @@ done
 mkdir -p "$repo/games/vm3/build-release"
 
 key() {  # <key>
-    xdotool key --window "$wid" "$1"
-    sleep 0.6
+    press "$1"
 }
 # The value of [player1] <key> in a keybinds.ini.
 bound() {  # <folder> <key>
@@ -52,7 +50,7 @@ open_controls() {
     click 99 396
     point 700 500
     for _ in $(seq 1 20); do xdotool click 5; done
-    sleep 0.5
+    settle
 }
 right_cell=(797 141)
 r3_cell_y=511
@@ -75,7 +73,6 @@ click "${right_cell[@]}"
 key BackSpace
 expect_everywhere right None
 point "${away[@]}"
-sleep 0.5
 shot unbound
 crop() { /usr/bin/convert "$work/unbound.png" -crop "180x24+707+$(($1 - 12))" +repage "$work/$2.png"; }
 crop "${right_cell[1]}" right-cell
@@ -112,19 +109,18 @@ point 437 398
 shot controls-en-top
 stop
 
-# 6. Escape half a second after a capture ends leaves the page: the keys' pause after a capture runs out
-#    while the window is still. The capture ends with a quick Escape (press and release together, and no
-#    save notice to keep frames coming). On the library the selected first card's frame is lit where the
-#    page shows its side panel.
+# 6. Escape once the window is still after a capture ends leaves the page: the keys' pause after a
+#    capture runs out while the window is still. The capture ends with a quick Escape (press and release
+#    together, and no save notice to keep frames coming). On the library the selected first card's frame
+#    is lit where the page shows its side panel.
 start "$repo/bin/launcher"
 open_controls
 click "${right_cell[@]}"
 xdotool key --delay 0 --window "$wid" Escape
-sleep 0.5
+settle 5
 press Escape
-sleep 0.35
 shot escape-after-capture
-[ "$(card_red "$work/escape-after-capture.png" 0)" -gt 70 ] || fail "Escape half a second after a capture did not leave the page"
+[ "$(card_red "$work/escape-after-capture.png" 0)" -gt 70 ] || fail "Escape after a capture, once the window was still, did not leave the page"
 stop
 
 echo "launcher controls: all checks passed"

@@ -90,7 +90,7 @@ start() {  # <program> [env...]: starts it and waits for its window; sets pid an
         sleep 0.1
     done
     [ -n "$wid" ] || fail "no window"
-    sleep 1.5  # a few frames drawn
+    settle
 }
 stop() {  # ends the launcher with SIGTERM; fails unless it exits with 0
     kill -TERM "$pid"
@@ -106,20 +106,54 @@ shot() {  # <name>
         cp "$work/$1.png" "$LAUNCHER_SHOTS/"
     fi
 }
+# The launcher's CPU time so far, every thread's, user and system, in clock ticks (no process started,
+# so that the wait below samples quickly on a busy machine).
+cpu_ticks() {
+    local stat fields
+    read -r stat <"/proc/$pid/stat" || return 0
+    read -ra fields <<<"${stat##*) }"
+    echo $((fields[11] + fields[12]))
+}
+exec {pause_fd}<> <(:)  # a pipe nobody writes: `read -t` on it pauses without starting a process
+pause() {  # <seconds>
+    read -r -t "$1" -u "$pause_fd" || true
+}
+# Waits until the launcher has drawn what it was given to draw: until its CPU time stays still for
+# `tenths` tenths of a second (a drawn frame costs it some 20 ms of CPU, so a drawing launcher never
+# stays still that long). It only goes still when it waits for events, which it does once every count
+# of frames has run out, every fade and notice is over and no install runs; a wait for a fixed time
+# would assume a frame rate. Before a key meant for the end of the keys' pause after a game or a
+# capture, wait for half a second (settle 5).
+settle() {  # [tenths of a second, default 3]
+    local need=${1:-3} last now same=0
+    last=$(cpu_ticks)
+    for _ in $(seq 1 600); do
+        pause 0.1
+        kill -0 "$pid" 2>/dev/null || fail "the launcher ended"
+        now=$(cpu_ticks)
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge "$need" ] && return 0
+        else
+            same=0
+            last=$now
+        fi
+    done
+    fail "the launcher did not go still within a minute"
+}
 point() {  # <x> <y> in window coordinates: the mouse there, as motion the program sees
     xdotool mousemove --window "$wid" "$1" "$2"
     xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
-    sleep 0.3
+    settle
 }
-click() {  # <x> <y> [seconds to wait after; default $click_wait, else none]
-    point "$1" "$2"
-    xdotool click 1
-    sleep "${3:-${click_wait:-0}}"
+click_at() {  # <x> <y>: a left click there; the caller waits for what it needs (a game, an install)
+    # a bare move may not reach the program as motion; the one call keeps move and click in order
+    xdotool mousemove --window "$wid" "$1" "$2" mousemove_relative 1 1 click 1
 }
-# A key pressed and let go in separate frames (Dear ImGui loses a tap whose press and release arrive in
-# one frame, as when a slow frame outlasts the hold), but within Dear ImGui's repeat delay of about 0.2 s:
-# one xdotool call, so that starting a process under load does not stretch the hold into a repeat. Then
-# a pause for the frames that act on it.
+click() {  # <x> <y>: a left click there, and the frames that act on it
+    click_at "$1" "$2"
+    settle
+}
 wait_for() {  # <seconds> <command...>: until the command succeeds
     local limit=$1
     shift
@@ -129,11 +163,14 @@ wait_for() {  # <seconds> <command...>: until the command succeeds
     done
     return 1
 }
+# A key tapped: pressed and let go in one xdotool call, so that no load on the machine stretches the
+# hold into Dear ImGui's key repeat (the launcher still takes the press and the release in separate
+# frames); then the frames that act on it.
 press() {  # <key> [times]
     local _n
     for _n in $(seq 1 "${2:-1}"); do
-        xdotool keydown --window "$wid" "$1" sleep 0.17 keyup --window "$wid" "$1"
-        sleep 0.25
+        xdotool keydown --window "$wid" "$1" keyup --window "$wid" "$1"
+        settle
     done
 }
 

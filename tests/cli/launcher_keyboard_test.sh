@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Keyboard-only play under Xvfb, black-box, every key pressed and let go in separate frames:
-#   1. on the library the keyboard frame and the selection move together: Left/Right take the frame to
-#      the new card's JUGAR, a frame that Up/Down move onto a card selects it; Enter then starts the
-#      framed card's game, and so does Space on the JUGAR the frame sits on
-#   2. on the game page the keys cross between the side panel and the content pane: one setting changed
-#      in each of the seven sections, read back from the files the launcher writes (Python's tomllib and
-#      configparser), a key binding captured
+# Keyboard-only play under Xvfb, black-box, every key tapped (pressed and let go; the launcher takes the
+# two in separate frames), each step waiting for the launcher to go still:
+#   1. on the library the first Down shows the keyboard frame on the selected card's JUGAR; Left/Right
+#      take the frame and the selection to the next card's JUGAR; Down goes to that card's Configurar
+#      row, then to the bottom bar, never to another card; a frame that Up moves onto a card selects it;
+#      Enter then starts the framed card's game, and so does Space on the JUGAR the frame sits on. A
+#      Space held while a game ends neither starts it again nor moves the frame, during the keys' pause
+#      after the run or after it.
+#   2. on the game page Right from a section row goes to the first control of the content pane, Enter
+#      on a row chooses it as Space does, and Left from a control with nothing left of it goes back to
+#      the section's row: one setting changed in each of the seven sections, read back from the files
+#      the launcher writes (Python's tomllib and configparser), a key binding captured, and Actualizar
+#      lists a quick save added while the page is open
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 . "$(dirname "$0")/launcher_harness.sh"
@@ -32,23 +38,34 @@ for g in vm1 vm2 vm3; do
     printf 'state' >"$repo/games/$g/saves/state_${g}_slot0.pst"
 done
 
-played() {  # <game>: its fake program ran (and the window is back)
-    for _ in $(seq 1 100); do
-        [ -s "$repo/games/$1/build-release/fake_game.record" ] &&
-            xwininfo -id "$wid" | grep -q "Map State: IsViewable" && sleep 1 && return 0
-        sleep 0.1
-    done
-    return 1
+runs() {  # <game>: how many times its fake program ran
+    grep -c '^cwd=' "$repo/games/$1/build-release/fake_game.record" 2>/dev/null || true
 }
-# Where the keyboard frame is: its green in a box of a screenshot (a frame is some hundred pixels).
+shown() {
+    xwininfo -id "$wid" | grep -q "Map State: IsViewable"
+}
+played() {  # <game>: its fake program ran, the window is back, and the keys' pause after the run is over
+    wait_for 10 test -s "$repo/games/$1/build-release/fake_game.record" || return 1
+    wait_for 20 shown || return 1
+    settle 5
+}
+# Where the keyboard frame is: its green in a box of a screenshot, each box around one control's frame
+# only (a frame is some hundred pixels; the next control's frame starts a few pixels outside the box).
 framed() {  # <shot> <x> <y> <w> <h>
     [ "$(nav_green_at "$work/$1.png" "$2" "$3" "$4" "$5")" -gt 150 ]
 }
-# Cards at 1180 x 700: from x = 28, (1124 - 36) / 3 wide and 18 apart, from y = 104 to 592; JUGAR
-# from y = 478 to 522 inside 18 of the card's sides.
+# Cards at 1180 x 700: from x = 28, (1124 - 36) / 3 wide and 18 apart, from y = 104 to 592. The frame
+# around JUGAR spans y = 475 to 524, around the Configurar/Partidas row 529 to 578, around the bottom
+# bar's first button 605 to 643.
 card_x() { echo $((28 + $1 * 1088 / 3 + $1 * 18)); }
 jugar_framed() {  # <shot> <card>
-    framed "$1" $(($(card_x "$2") + 8)) 468 345 64
+    framed "$1" $(($(card_x "$2") + 8)) 470 345 57
+}
+card_row_framed() {  # <shot> <card>
+    framed "$1" $(($(card_x "$2") + 8)) 527 345 57
+}
+bottom_bar_framed() {  # <shot>
+    framed "$1" 20 590 1140 70
 }
 selected() {  # <shot> <card>: its frame glows, the others' do not
     [ "$(glowing "$1")" = "$2" ]
@@ -69,28 +86,29 @@ glowing() {  # <shot>: the one card whose frame glows, or nothing
 }
 
 # ---- 1. the library
-begin() {  # starts the launcher; the first arrow key only shows Dear ImGui's keyboard frame
-    start "$repo/bin/launcher"
-    press Down
-}
-begin
+start "$repo/bin/launcher"
+press Down
+shot first-down
+selected first-down 0 || fail "the first Down changed the selection"
+jugar_framed first-down 0 || fail "the first Down did not show the keyboard frame on the selected card's JUGAR"
 press Right
 shot right
-card=$(glowing right)
-[ -n "$card" ] || fail "no card or more than one selected after Right"
-jugar_framed right "$card" || fail "Right did not take the keyboard frame to the selected card's JUGAR"
-if [ "$card" = 0 ]; then
-    press Right
-    shot right-again
-    selected right-again 1 || fail "Right did not select the second card"
-    jugar_framed right-again 1 || fail "Right did not take the keyboard frame to the second card's JUGAR"
-fi
-# Down twice: Configurar, then the bottom bar's check; Up from there reaches the first card's Partidas
-press Down 2
+selected right 1 || fail "Right did not select the second card"
+jugar_framed right 1 || fail "Right did not take the keyboard frame to the second card's JUGAR"
+# Down twice: the same card's Configurar row, then the bottom bar; the selection stays
+press Down
+shot down-row
+card_row_framed down-row 1 || fail "Down from JUGAR did not go to the same card's Configurar row"
+selected down-row 1 || fail "Down from JUGAR changed the selection"
+press Down
+shot down-bar
+bottom_bar_framed down-bar || fail "Down from the card's row did not go to the bottom bar"
+selected down-bar 1 || fail "Down from the card's row changed the selection"
+# Up from the bottom bar's first button reaches the first card, above it, and selects it
 press Up
 shot up
 selected up 0 || fail "the keyboard frame moved onto the first card, which was not selected"
-framed up 20 96 378 504 || fail "the keyboard frame is not on the first card"
+framed up 20 96 378 490 || fail "the keyboard frame is not on the first card"
 press Return
 played vm1 || fail "Enter did not start the framed and selected first card"
 [ ! -e "$repo/games/vm2/build-release/fake_game.record" ] || fail "Enter started the second card"
@@ -98,36 +116,65 @@ press Right
 shot right-after-run
 selected right-after-run 1 || fail "Right after a run did not select the second card"
 jugar_framed right-after-run 1 || fail "Right after a run did not frame the second card's JUGAR"
-press space
-played vm2 || fail "Space on the framed JUGAR did not start the second card"
+
+# Space on the framed JUGAR starts the second card's game; Space is then held (a press repeated, as a
+# held key repeats) from while the game runs until well after the window is back, and let go
+echo "SLEEP=3" >"$repo/games/vm2/build-release/fake_game.conf"
+xdotool keydown --window "$wid" space keyup --window "$wid" space
+wait_for 10 test -s "$repo/games/vm2/build-release/fake_game.record" || fail "Space on the framed JUGAR did not start the second card"
+xdotool keydown --window "$wid" space
+for _ in $(seq 1 100); do
+    xdotool keydown --window "$wid" space
+    shown && break
+    sleep 0.05
+done
+for _ in $(seq 1 30); do
+    xdotool keydown --window "$wid" space
+    sleep 0.05
+done
+xdotool keyup --window "$wid" space
+played vm2 || fail "the window did not come back after the second card's game"
+[ "$(runs vm2)" = 1 ] || fail "a Space held as the game ended started it again ($(runs vm2) runs)"
+shot after-held-space
+jugar_framed after-held-space 1 || fail "a Space held as the game ended moved the keyboard frame"
 stop
 
 # ---- 2. the game page of the second game (played last, so selected at start), one section at a time:
-# the page opens with the keys on the section rows; Up from the first row crosses to the pane's first
+# the page opens with the keys on the section rows; Right from a row crosses to the pane's first
 # control, the share check
-begin
+start "$repo/bin/launcher"
+press Down
 game=$repo/games/vm2
 build=$game/build-release
-open_section() {  # <section 0..6>: from the library, Configurar, then the section's row
+# The side panel's section rows at 1180 x 700: 40 apart from y = 256, the keyboard frame around row i
+# from 256 + 40 i to 295 + 40 i; the current row has a bar in the page's blue at its left edge.
+row_framed() {  # <shot> <section>
+    framed "$1" 28 $((256 + 40 * $2)) 230 39
+}
+current_row() {  # <shot> <section>
+    [ "$(/usr/bin/convert "$work/$1.png" -crop "12x20+36+$((266 + 40 * $2))" +repage -fuzz 12% \
+        -fill white -opaque 'rgb(80,190,235)' -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:)" -gt 30 ]
+}
+open_section() {  # <section 0..6> <space or Return>: from the library, Configurar, then the section's row
     press Left
     press Right
     press Down
     press space
-    sleep 0.3
     press Down "$1"
-    press space
+    press "$2"
+    shot "open-$1"
+    current_row "open-$1" "$1" || fail "$2 on the row of section $1 did not choose it"
+    row_framed "open-$1" "$1" || fail "the keyboard frame left the row of section $1"
 }
 leave() {
     press Escape
-    sleep 0.3
-}
-first_control() {  # <section>: from its row
-    press Up $(($1 + 1))
 }
 
-# Gráficos: the faithful preset
-open_section 0
-first_control 0
+# Gráficos: Right from the row to the share check, then the faithful preset
+open_section 0 space
+press Right
+shot graphics-right
+framed graphics-right 545 170 130 52 || fail "Right from the Gráficos row did not frame the pane's first control"
 press Down
 shot graphics
 press space
@@ -135,9 +182,10 @@ wait_for 3 setting_is video.crt_filter '"crt"' || fail "Gráficos: the preset wa
 wait_for 3 setting_is video.supersampling 1 || fail "Gráficos: supersampling"
 leave
 
-# Pantalla: the mode combo opened with Space, its second item chosen with Down and Space
-open_section 1
-first_control 1
+# Pantalla, chosen with Enter: the mode combo opened with Space, its second item chosen with Down and
+# Space
+open_section 1 Return
+press Right
 press Down
 press space
 press Down
@@ -146,9 +194,10 @@ press space
 wait_for 3 setting_is video.fullscreen 1 || fail "Pantalla: the mode was not written"
 leave
 
-# Audio: Right from the row crosses to the quality check beside it
-open_section 2
+# Audio: Right from the row to the share check, down past the volume to the quality check
+open_section 2 Return
 press Right
+press Down 2
 shot audio
 press space
 wait_for 3 setting_is audio.spu_hq true || fail "Audio: the quality was not written"
@@ -157,13 +206,12 @@ leave
 # Controles: End goes to the pane's last control (the restore button), Up to the table's last keyboard
 # cell, whose capture takes the next key pressed
 cp "$build/keybinds.ini" "$work/keybinds.before" 2>/dev/null || : >"$work/keybinds.before"
-open_section 3
-first_control 3
+open_section 3 space
+press Right
 press End
 press Up
 shot controls
-press space
-sleep 0.5  # the capture waits for Space to be let go before it takes a key
+press space  # the capture waits for Space to be let go before it takes a key
 shot controls-capture
 press g
 shot controls-captured
@@ -182,8 +230,8 @@ wait_for 3 bound_to_g || fail "Controles: no key bound to G: $(cat "$build/keybi
 leave
 
 # Mouse: three sliders down, the invert check
-open_section 4
-first_control 4
+open_section 4 Return
+press Right
 press Down 4
 shot mouse
 press space
@@ -191,29 +239,35 @@ press space
     fail "Mouse: invert_y was not written"
 leave
 
-# Comodidad: Right from the row to the rewind check beside it, Space, and Left back to the rows (the
-# check faces the Comodidad and Partidas rows)
-open_section 5
+# Comodidad: from the share check down to rewind (past the load speed, disabled while fast loading is
+# off), Space, and Left back to the Comodidad row (the check faces the Comodidad and Partidas rows)
+open_section 5 space
 press Right
+press Down 2
 press space
 wait_for 3 setting_is video.rewind true || fail "Comodidad: rewind was not written"
 press Left
 shot comfort-back
-framed comfort-back 28 250 230 290 || fail "Left did not cross back to the section rows"
-leave
+row_framed comfort-back 5 || fail "Left from the rewind check did not go back to the Comodidad row"
 
-# Partidas: from the Controles row across to the folder buttons, down to the quick save's Borrar,
-# which asks first and deletes on the second Space
-open_section 6
-press Up 3
+# Partidas, from the Comodidad row: Right to the folder button, Right to Actualizar, which lists a quick
+# save added meanwhile; down to that save's Borrar, which asks first and deletes on the second Space
+press Down
+press Return
 press Right
+printf 'state' >"$game/saves/state_vm2_slot1.pst"
+press Right
+shot saves-refresh
+press space
 press Down
 shot saves
 press space
-[ -e "$game/saves/state_vm2_slot0.pst" ] || fail "Partidas: deleted on the first Space"
+[ -e "$game/saves/state_vm2_slot1.pst" ] || fail "Partidas: deleted on the first Space"
 shot saves-asks
 press space
-wait_for 3 test ! -e "$game/saves/state_vm2_slot0.pst" || fail "Partidas: the quick save was not deleted"
+wait_for 3 test ! -e "$game/saves/state_vm2_slot1.pst" ||
+    fail "Partidas: the quick save added while the page was open was not listed after Actualizar, or not deleted"
+[ -e "$game/saves/state_vm2_slot0.pst" ] || fail "Partidas: the other quick save was deleted"
 stop
 
 echo "launcher keyboard: all checks passed"

@@ -9,7 +9,6 @@
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 . "$(dirname "$0")/launcher_harness.sh"
-click_wait=0.5
 
 # The repository's three games, all built; vm2 has both discs, vm1 and vm2 were played, vm3's disc is
 # another game's, and vm3's title is a long one. vm3 crashed in its last run, a minute ago, and its
@@ -44,12 +43,6 @@ vm3.last_played = $(($(date +%s) - 60))
 vm3.play_seconds = 59
 INI
 
-press() {  # <key>: down and up in separate frames
-    xdotool keydown --window "$wid" "$1"
-    sleep 0.1
-    xdotool keyup --window "$wid" "$1"
-    sleep 0.5
-}
 # How many pixels of a w x h box at x, y of a screenshot are near a colour.
 pixels_near() {  # <shot> <x> <y> <w> <h> <r,g,b>
     convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz 12% -fill white -opaque "rgb($6)" \
@@ -62,7 +55,7 @@ heading_shown() {  # <shot>
 scroll_down() {  # the content pane, as far as the wheel goes
     point $((width - 250)) $((height - 150))
     xdotool click --repeat 25 --delay 20 5
-    sleep 0.5
+    settle
 }
 
 # Layout of a window width x height (the header and the root window's padding are the same in both):
@@ -88,7 +81,7 @@ for size in 960x600 1180x700; do
         sed -i '/^vm3\.crash_seen/d' "$state"
         start "$repo/bin/launcher" LANG=$([ $lang = es ] && echo es_ES.UTF-8 || echo en_US.UTF-8)
         xdotool windowsize "$wid" "$width" "$height"
-        sleep 1
+        settle
         shot "$name-crash"
         press Escape
         shot "$name-library"

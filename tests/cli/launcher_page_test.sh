@@ -7,7 +7,6 @@
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 . "$(dirname "$0")/launcher_harness.sh"
-click_wait=0.5
 
 # Four games: vm1 and vm2 built in both build folders with a mouse camera, vm1 also with its widescreen
 # package; vm3 built once without a mouse camera; vm4 listed but not built.
@@ -40,10 +39,6 @@ printf '[game]\nid = "vm4"\n' >"$repo/games/vm4/game.toml"
 (cd "$repo/games/vm4" && find . | sort >"$work/vm4.before")
 cp "$repo/games/vm3/game.toml" "$work/vm3-game.toml"
 
-key() {
-    xdotool key --window "$wid" "$1"
-    sleep 0.5
-}
 # every build folder of the games named: <relative file> <table.key> <expected> <game>...
 expect_in() {
     local file=$1 key=$2 want=$3
@@ -57,10 +52,21 @@ expect_in() {
     done
 }
 # The toast's corner differs from the same corner before the change.
-toast_shown() {  # <before.png> <after.png>
+toast_differs() {  # <before> <after>: screenshot names
     local diff
     diff=$(compare -metric AE -crop 500x70+680+610 "$work/$1.png" "$work/$2.png" null: 2>&1 || true)
-    [ "${diff%% *}" -gt 500 ] 2>/dev/null || fail "no toast between $1 and $2 ($diff)"
+    [ "${diff%% *}" -gt 500 ] 2>/dev/null
+}
+# A click whose write shows the toast: screenshots until it shows (it fades after 2.5 s), then the
+# frames until the window is still.
+click_for_toast() {  # <x> <y> <before shot> <after shot>
+    click_at "$1" "$2"
+    for _ in $(seq 1 50); do
+        shot "$4"
+        toast_differs "$3" "$4" && { settle; return 0; }
+        pause 0.05
+    done
+    fail "no toast between $3 and $4"
 }
 
 # cards: 4 of (1124 - 54) / 4 = 267 wide, 18 apart from x = 28; "Configurar" is the left half button
@@ -89,9 +95,7 @@ comfort_row=$((mouse_row + 1))
 # 1. Gráficos, shared: the faithful preset reaches every built game at once
 row 0
 shot before-preset
-click 630 344
-shot preset
-toast_shown before-preset preset
+click_for_toast 630 344 before-preset preset
 expect_in settings.toml video.supersampling 1 vm1 vm2 vm3
 expect_in settings.toml video.crt_filter '"crt"' vm1 vm2 vm3
 expect_in settings.toml video.scanlines true vm1 vm2 vm3
@@ -104,9 +108,7 @@ click 630 405
 expect_in settings.toml video.fullscreen 1 vm1 vm2 vm3
 expect_in settings.toml video.supersampling 1 vm1 vm2 vm3
 shot before-wide
-click 578 555
-shot wide
-toast_shown before-wide wide
+click_for_toast 578 555 before-wide wide
 expect_in mods/state.toml 'mods.features' missing vm2 vm3
 grep -q 'vm1.presentation.widescreen' "$repo/games/vm1/build-release/mods/state.toml" ||
     fail "widescreen not written: $(cat "$repo/games/vm1/build-release/mods/state.toml")"
@@ -126,12 +128,12 @@ expect_in settings.toml audio.spu_hq true vm1
 expect_in settings.toml audio.spu_hq missing vm2 vm3
 # the volume slider writes when released
 xdotool mousemove --window "$wid" 600 293 mousemove_relative 1 1 mousedown 1
-sleep 0.4
+settle
 xdotool mousemove --window "$wid" 650 293 mousemove_relative 1 1
-sleep 0.4
+settle
 expect_in settings.toml audio.volume 100 vm1
 xdotool mouseup 1
-sleep 0.5
+settle
 volume=$(toml "$repo/games/vm1/build-release/settings.toml" audio.volume)
 [ "$volume" -ge 5 ] && [ "$volume" -le 40 ] || fail "volume after the drag: $volume"
 expect_in settings.toml audio.volume "$volume" vm1
@@ -159,7 +161,7 @@ expect_in settings.toml video.rewind false vm1 vm2 vm3
 grep -q 'fast' "$repo/games/vm3/build-release/mods/state.toml" || fail "fast loading not written into vm3"
 
 # 6. Escape leads back; the second game's page writes its audio alone (the flag is still off)
-key Escape
+press Escape
 shot library-after-escape
 configure 1
 row 2
@@ -184,17 +186,16 @@ shot page-en
 row $comfort_row
 shot comfort-en
 xdotool mousemove --window "$wid" 700 400 mousemove_relative 1 1 click --repeat 12 --delay 50 5
-sleep 0.5
+settle
 shot comfort-en-keys
 row $mouse_row
 xdotool mousemove --window "$wid" 700 400 mousemove_relative 1 1 click --repeat 12 --delay 50 5
-sleep 0.5
+settle
 shot mouse-en-buttons
 click 730 413
 shot mouse-en-combo
 # no button on L1: the warning, and the buttons are still written; the defaults bring L1 back
 click 630 527
-sleep 1
 shot mouse-en-warning
 expect_in game.toml controller.mouse_buttons.right '"r1"' vm1 vm2
 click 602 639

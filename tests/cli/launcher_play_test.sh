@@ -54,11 +54,14 @@ state=$repo/bin/collection_state.ini
 launch() {  # [env...]
     start "$repo/bin/launcher" "$@"
 }
-key() {
+key() {  # <key>: tapped; the caller waits for what it needs (a game, the launcher's end)
     xdotool key --window "$wid" "$1"
 }
 mapped() {
     xwininfo -id "$wid" | grep -q "Map State: IsViewable"
+}
+unmapped() {
+    ! mapped
 }
 value() {  # <key>: its value in the state file, empty when absent
     sed -n "s/^$1 = //p" "$state"
@@ -76,11 +79,10 @@ launch
 shot library-before
 key Return
 wait_for 5 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
-sleep 0.5
-mapped && fail "the window stays mapped while the game runs"
+wait_for 2 unmapped || fail "the window stays mapped while the game runs"
 [ "$(value vm1.session_start)" -gt 0 ] || fail "no session on disk while the game runs"
 wait_for 10 mapped || fail "the window did not come back"
-sleep 1
+settle
 shot after-clean-exit
 [ "$(cat "$vm1_build/fake_game.record")" = "--no-launcher
 cwd=$vm1_build" ] || fail "argument vector or folder: $(cat "$vm1_build/fake_game.record")"
@@ -95,10 +97,9 @@ launch
 key Return
 wait_for 10 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
 wait_for 10 mapped || fail "the window did not come back"
-sleep 1
+settle
 shot crash-exit-3
 click 168 $row_y
-sleep 0.5
 shot crash-copied
 clip=$(xclip -o -selection clipboard)
 [ "$(printf '%s\n' "$clip" | head -1)" = "Vexmoor Ashcrown - reporte de error" ] || fail "clipboard: $clip"
@@ -107,8 +108,7 @@ printf '%s\n' "$clip" | grep -qx "Carpeta: $vm1_build" || fail "clipboard folder
 click 388 $row_y
 wait_for 3 test -s "$work/xdg-open.log" || fail "Abrir carpeta opened nothing"
 [ "$(cat "$work/xdg-open.log")" = "$vm1_build" ] || fail "opened: $(cat "$work/xdg-open.log")"
-key Escape
-sleep 0.8
+press Escape
 shot crash-closed
 stop
 [ "$(value vm1.play_seconds)" -ge "$played" ] || fail "play time lost"
@@ -121,13 +121,11 @@ shot crash-start-up-en
 seen=$(value vm1.crash_seen)
 [ "$seen" = "$(stat -c %Y "$vm1_build/psx_crash.txt")" ] || fail "crash_seen $seen"
 click 168 $row_y
-sleep 0.5
 xclip -o -selection clipboard | grep -qx "GURU MEDITATION at 0x80012345" || fail "crash text not copied"
 stop
 launch
 shot no-crash-second-start
 click 168 $row_y  # where the copy button was; the library has none there
-sleep 0.5
 xclip -o -selection clipboard 2>/dev/null | grep -q "reporte de error" && fail "the crash screen opened again"
 stop
 rm "$vm1_build/psx_crash.txt" "$vm1_build/psx_last_run_report.json"
@@ -137,8 +135,7 @@ chmod 644 "$vm1_build/vm1"
 game_conf ""
 last=$(value vm1.last_played)
 launch
-key Return
-sleep 1
+press Return
 shot start-failure
 mapped || fail "window hidden after a failed start"
 [ ! -e "$vm1_build/fake_game.record" ] || fail "the game ran"
@@ -168,19 +165,16 @@ launch FAKE_ZENITY_PICK="$fixtures/disc" QUILLFER_FAKE_MODE="generate:slow"
 [ -z "$(value vm1.session_start)" ] || fail "the session was not settled at the next start"
 credited=$(($(value vm1.play_seconds) - played))
 [ "$credited" -ge 2 ] && [ "$credited" -le 5 ] || fail "close-on-play run credited $credited s"
-click 90 625
+click_at 90 625
 wait_for 10 grep -qs '"generate"' "$work/framework.record" || fail "the install did not reach the generation"
-sleep 1
 shot install-slow
-click 158 $row_y
-sleep 2
+click 158 $row_y  # Cancelar: the install ends, so the window goes still
 shot install-cancelled
 rm -f "$work/xdg-open.log"
 click 138 $row_y  # Ver log
 wait_for 3 test -s "$work/xdg-open.log" || fail "Ver log opened nothing"
 [ "$(cat "$work/xdg-open.log")" = "$repo/games/vm2/install.log" ] || fail "log: $(cat "$work/xdg-open.log")"
 click 358 $row_y  # Volver a la biblioteca
-sleep 1
 shot install-back
 stop
 [ "$(grep -c '"generate"' "$work/framework.record")" = 1 ] || fail "the queue went on after a cancel"
@@ -189,38 +183,40 @@ pgrep -f fake_framework.py >/dev/null && fail "the cancelled step still runs"
 # 7. the queue of two installs (in English); JUGAR plays the game just built
 rm -f "$work/framework.record"
 launch FAKE_ZENITY_PICK="$fixtures/disc" LANG=en_US.UTF-8
-click 90 625
+click_at 90 625
 wait_for 20 grep -qs "vm3" "$work/framework.record" || fail "the second game did not start"
-sleep 2
+rebuilt_both() {
+    [ "$(grep -c '"rebuild"' "$work/framework.record")" = 2 ]
+}
+wait_for 30 rebuilt_both || fail "rebuilds: $(cat "$work/framework.record")"
+settle
 shot install-done
-[ "$(grep -c '"rebuild"' "$work/framework.record")" = 2 ] || fail "rebuilds: $(cat "$work/framework.record")"
 vm3_build=$repo/games/vm3/build-release
 [ -x "$vm3_build/Vexmoor_III:_Ashcrown_Recompiled" ] || fail "vm3 not built"
 printf 'SLEEP=2\n' >"$vm3_build/fake_game.conf"
-click 178 $row_y  # JUGAR
+click_at 178 $row_y  # JUGAR
 wait_for 5 test -s "$vm3_build/fake_game.record" || fail "JUGAR did not start the new game"
 wait_for 10 mapped || fail "the window did not come back"
-xdotool mousemove --window "$wid" 600 300
-xdotool mousemove_relative 1 1
-sleep 1
+point 600 300
+settle
 shot played-after-install
 stop
 [ "$(value vm3.play_seconds)" -ge 2 ] || fail "vm3 play time: $(value vm3.play_seconds)"
 
-# 8. vm3, played last, is selected; back from its run, one Right a second later selects vm1 (the wrap)
+# 8. vm3, played last, is selected; back from its run, one Right once the window is still selects vm1
+#    (the wrap): the keys' pause after a run runs out while the window is still
 printf 'SLEEP=1\n' >"$vm3_build/fake_game.conf"
 rm -f "$vm3_build/fake_game.record"
 launch
 key Return
 wait_for 5 test -s "$vm3_build/fake_game.record" || fail "Enter did not start vm3"
-sleep 0.5
+wait_for 5 unmapped || fail "the window stayed mapped while vm3 ran"
 wait_for 10 mapped || fail "the window did not come back"
-sleep 1
+settle 5
 press Right
-sleep 0.75
 shot right-after-run
-[ "$(card_red "$work/right-after-run.png" 2)" -lt 120 ] || fail "Right a second after a run left vm3 selected"
-[ "$(card_red "$work/right-after-run.png" 0)" -gt 70 ] || fail "Right a second after a run did not select vm1"
+[ "$(card_red "$work/right-after-run.png" 2)" -lt 120 ] || fail "Right after a run left vm3 selected"
+[ "$(card_red "$work/right-after-run.png" 0)" -gt 70 ] || fail "Right after a run did not select vm1"
 stop
 
 echo "launcher play: all checks passed"

@@ -7,7 +7,6 @@
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 . "$(dirname "$0")/launcher_harness.sh"
-click_wait=0.8
 
 # The repository's collection, with the first game installed (a build marker and its program) and
 # owning the serial of the fixture card's save ALPHA; no VERSION, so no release check goes out.
@@ -26,14 +25,23 @@ saves=$repo/games/vm1/saves
 cat >"$work/fakebin/zenity" <<'FAKE'
 #!/bin/sh
 printf '%s\n' "$@" >>"$FAKE_LOG/zenity.log"
-[ -f "$FAKE_LOG/pick" ] || exit 1
-cat "$FAKE_LOG/pick"
+[ -f "$FAKE_LOG/pick" ] && cat "$FAKE_LOG/pick"
+: >"$FAKE_LOG/zenity.done"
+[ -f "$FAKE_LOG/pick" ]
 FAKE
 
 scroll_to_end() {  # the content pane, scrolled by the wheel as far as it goes
     point 700 400
     for _ in $(seq 1 20); do xdotool click 5; done
-    sleep 0.5
+    settle
+}
+# A click on "Importar partidas...": the chooser runs on the launcher's own thread; waits until it ended
+# and the launcher went still with what it handed over.
+choose() {  # <x> <y>
+    rm -f "$work/zenity.done"
+    click "$1" "$2"
+    wait_for 10 test -e "$work/zenity.done" || fail "the chooser did not run"
+    settle
 }
 # The red channel of the reddest pixel in a w x h box at x, y of a screenshot.
 red_at() {  # <png> <x> <y> <w> <h>
@@ -58,7 +66,7 @@ click 538 407
 shot refreshed-es
 
 # 3. the chooser: card files in both cases and every file; a cancel changes nothing
-click 666 434 1.5
+choose 666 434
 expected_filters="--file-selection
 --file-filter=Memory cards y partidas de PS1 | *.mcd *.MCD *.mcr *.MCR *.mc *.MC *.srm *.SRM *.ps *.PS *.ddf *.DDF *.gme *.GME *.vgs *.VGS *.mem *.MEM *.mcs *.MCS *.psv *.PSV *.bin *.BIN
 --file-filter=Todos los archivos | *"
@@ -69,11 +77,11 @@ cmp -s "$saves/card1.mcd" "$fixtures/cards/blank.mcd" || fail "a cancelled choos
 
 # 4. a fixture card picked: its saves listed, the game's own one marked; imported into card 1
 printf '%s\n' "$fixtures/cards/raw.mcd" >"$work/pick"
-click 666 434 1.5
+choose 666 434
 shot import-panel-es
 scroll_to_end
 shot import-panel-end-es
-click 373 480 1.2
+click 373 480
 shot imported-es
 rm "$work/pick"
 
@@ -109,8 +117,7 @@ done < <(xxd -p -c 128 -l 2048 "$card")
 printf 'state' >"$saves/state_vm1_slot0.pst"
 printf 'state' >"$saves/state_vm1_slot1.pst"
 cp "$fixtures/savestates/rose.thumb" "$saves/state_vm1_slot1.thumb"
-xdotool key --window "$wid" Escape
-sleep 0.8
+press Escape
 click $partidas_x $partidas_y
 scroll_to_end
 shot grid-es
@@ -123,7 +130,7 @@ click 335 647
 click 505 647
 shot delete-asks-es
 [ -e "$saves/state_vm1_slot0.pst" ] && [ -e "$saves/state_vm1_slot1.pst" ] || fail "deleted on the first click"
-click 500 647 1.2
+click 500 647
 shot deleted-es
 [ ! -e "$saves/state_vm1_slot1.pst" ] || fail "the state was not deleted"
 [ ! -e "$saves/state_vm1_slot1.thumb" ] || fail "the picture was not deleted"
@@ -137,7 +144,7 @@ printf '%s\n' "$fixtures/cards/raw.mcd" >"$work/pick"
 start "$repo/bin/launcher" LANG=en_US.UTF-8
 click $partidas_x $partidas_y
 shot saves-en
-click 597 434 1.5
+choose 597 434
 shot import-panel-en
 grep -qx -- "--file-filter=PS1 memory cards and saves | \*.mcd \*.MCD.*" "$work/zenity.log" ||
     fail "English chooser: $(cat "$work/zenity.log")"
@@ -151,7 +158,7 @@ rm -f "$work/zenity.log"
 cp "$saves/card1.mcd" "$work/card1.before"
 start "$repo/bin/launcher" PATH="$work/nozenity"
 click $partidas_x $partidas_y
-click 666 434 1.5
+click 666 434
 shot no-chooser-es
 [ ! -e "$work/zenity.log" ] || fail "a chooser ran"
 cmp -s "$saves/card1.mcd" "$work/card1.before" || fail "the card changed"

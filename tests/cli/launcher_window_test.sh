@@ -49,25 +49,24 @@ stop
 start "$work/repo/bin/launcher"
 card_x() { echo $((26 + $1 * 1088 / 3 + $1 * 18)); }
 until_red first "$(card_x 0)" ">" 70 || fail "first card frame"
-xdotool key --window "$wid" Right
-sleep 0.3
-xdotool key --window "$wid" Right
+press Right
+press Right
 until_red third "$(card_x 2)" ">" 200 || fail "Right, Right does not select the third card"
-xdotool key --window "$wid" Left
+press Left
 until_red second "$(card_x 2)" "<" 120 || fail "Left does not leave the third card"
 stop
 
 # 3. discs folder: the fake chooser picks the disc fixtures; a second click while it is open is ignored
-start "$work/repo/bin/launcher" FAKE_ZENITY_PICK="$fixtures/disc" FAKE_ZENITY_DELAY=1
+start "$work/repo/bin/launcher" FAKE_ZENITY_PICK="$fixtures/disc" FAKE_ZENITY_DELAY=5
 click 90 625
-sleep 0.2
+wait_file "$work/zenity.log" || fail "chooser not opened"
 click 90 625
 state=$work/repo/bin/collection_state.ini
-for _ in $(seq 1 100); do
+for _ in $(seq 1 150); do
     grep -q "launcher.discs_dir" "$state" && break
     sleep 0.1
 done
-sleep 0.5
+settle
 shot discs-assigned
 [ "$(wc -l <"$work/zenity.log")" = 1 ] || fail "chooser opened $(wc -l <"$work/zenity.log") times"
 grep -q -- "--file-selection --directory" "$work/zenity.log" || fail "chooser: $(cat "$work/zenity.log")"
@@ -89,7 +88,7 @@ cp "$state" "$work/state.before"
 start "$work/repo/bin/launcher"
 click 90 625
 wait_file "$work/zenity.log" || fail "chooser not opened"
-sleep 0.5
+settle
 stop
 cmp -s "$state" "$work/state.before" || fail "a cancelled chooser changed the state"
 
@@ -148,7 +147,7 @@ stop_within_5s
 
 # 10. SIGTERM ends a window that idles (nothing moved for seconds)
 start "$work/repo/bin/launcher"
-sleep 3
+settle 30
 stop_within_5s
 
 echo "launcher window: all checks passed"

@@ -37,6 +37,29 @@ int follow_keyboard_frame(int selected, bool stepped, bool frame_moved, int fram
     return framed_card;
 }
 
+LibrarySpot library_spot(const LibraryItems& items, unsigned focus) {
+    if (focus == 0) return {};
+    if (focus == items.bottom_bar) return {LibrarySpot::Kind::kBottomBar, -1};
+    for (std::size_t i = 0; i < items.cards.size(); ++i) {
+        const std::array<unsigned, 3>& card = items.cards[i];
+        if (focus == card[0]) return {LibrarySpot::Kind::kCardMain, static_cast<int>(i)};
+        if (focus == card[1] || focus == card[2]) return {LibrarySpot::Kind::kCardRow, static_cast<int>(i)};
+    }
+    return {};
+}
+
+LibrarySpot library_frame_step(LibrarySpot at, bool frame_shown, int selected, bool up, bool down,
+                               bool row_enabled) {
+    using Kind = LibrarySpot::Kind;
+    if (up == down) return {};
+    if (!frame_shown) return {Kind::kCardMain, selected};
+    if (at.kind == Kind::kCardMain && down)
+        return row_enabled ? LibrarySpot{Kind::kCardRow, at.card} : LibrarySpot{Kind::kBottomBar, -1};
+    if (at.kind == Kind::kCardRow)
+        return down ? LibrarySpot{Kind::kBottomBar, -1} : LibrarySpot{Kind::kCardMain, at.card};
+    return {};
+}
+
 StatusLine install_status(const GameEntry& game) {
     if (game.exe.empty()) return {false, "", T("No instalado")};
     if (game.build_dir.filename() == "build-release") return {true, "", T("Listo para jugar")};

@@ -2,6 +2,7 @@
 // the texts of a game card, its geometry, and what a discs-folder pick leads to.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,6 +26,33 @@ int step_selection(int selected, int n, bool left, bool right);
 // item of card `framed_card` (-1 none) selects that card, unless Left/Right stepped the selection this
 // frame (the frame is then taken to the new card instead).
 int follow_keyboard_frame(int selected, bool stepped, bool frame_moved, int framed_card);
+
+// The library's items that Up and Down move the keyboard frame between, by Dear ImGui id, as the last
+// frame drew them: each card's main button (JUGAR or INSTALAR), Configurar and Partidas, and the bottom
+// bar's first button.
+struct LibraryItems {
+    std::vector<std::array<unsigned, 3>> cards;
+    unsigned bottom_bar = 0;
+};
+
+// Where the keyboard frame is, as far as Up and Down care.
+struct LibrarySpot {
+    enum class Kind : uint8_t { kElsewhere, kCardMain, kCardRow, kBottomBar };
+    Kind kind = Kind::kElsewhere;
+    int card = -1;
+
+    bool operator==(const LibrarySpot&) const = default;
+};
+
+// The spot of the item `focus` (0 none).
+LibrarySpot library_spot(const LibraryItems& items, unsigned focus);
+
+// Where Up or Down take the keyboard frame; kElsewhere leaves the step to Dear ImGui. A frame not shown
+// yet appears on the selected card's main button. Down from a card's main button goes to the same card's
+// Configurar/Partidas row (`row_enabled`: that row can be used; else to the bottom bar), Down from the
+// row to the bottom bar and Up from it back to the main button: never to another card.
+LibrarySpot library_frame_step(LibrarySpot at, bool frame_shown, int selected, bool up, bool down,
+                               bool row_enabled);
 
 // A status line of a card: its marker ("[OK]" when ok, else "[!]") and its text.
 struct StatusLine {

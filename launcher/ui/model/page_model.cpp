@@ -62,6 +62,15 @@ int opening_section(int section) {
     return 0;
 }
 
+PageStep page_frame_step(PageSpot at, bool left, bool right, bool enter, bool pane_item_to_left) {
+    if (at == PageSpot::kSectionRow) {
+        if (right && !left) return PageStep::kToPane;
+        if (enter) return PageStep::kChooseRow;
+    }
+    if (at == PageSpot::kPane && left && !right && !pane_item_to_left) return PageStep::kToSectionRow;
+    return PageStep::kOwn;
+}
+
 void apply_preset(VideoSettings& video, VideoPreset preset) {
     if (preset == VideoPreset::kFaithful) {
         set(video, kFaithful);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 struct MouseSettings;
@@ -21,6 +22,15 @@ inline constexpr int kSavesSection = 6;
 int step_section(int section, bool lb, bool rb);
 // The section a page opens at: the asked one when it is a section, else the first one.
 int opening_section(int section);
+
+// Where the keyboard frame is on the game page, as far as its keys care.
+enum class PageSpot : uint8_t { kElsewhere, kSectionRow, kPane };
+// What a key does there besides Dear ImGui's own step (kOwn).
+enum class PageStep : uint8_t { kOwn, kToPane, kToSectionRow, kChooseRow };
+// Right on a section row goes to the first control of the content pane; Enter on a row chooses it, as
+// Space does; Left from a pane control with nothing left of it in the pane (`pane_item_to_left`
+// false) goes back to the current section's row.
+PageStep page_frame_step(PageSpot at, bool left, bool right, bool enter, bool pane_item_to_left);
 
 enum class VideoPreset { kFaithful, kEnhanced, kCustom };
 

@@ -1,6 +1,8 @@
 // The binding capture inside the event loop, driven by an in-process SDL virtual gamepad and pushed key
 // events: what a capture takes, what still reaches the screens, and that the press which ends a
 // capture does not also press the focused widget of the table (which would start the capture again).
+// Also the input cooldown after a game: no key or pad button moves Dear ImGui's keyboard frame or
+// presses the framed button while it runs, nor one held since then when it ends.
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
@@ -294,6 +296,68 @@ TEST_F(CaptureInput, AKeyTappedWithinOneFrameStillMovesAndPresses) {
     }
     EXPECT_EQ(ui_.capture.mode, CaptureMode::kKeyboard) << "the quick Space did not press the button";
     EXPECT_EQ(ui_.capture.row, kPadRow + 1) << "the quick Down did not move to the next row";
+    tap(SDL_SCANCODE_ESCAPE);
+    steps(8);
+}
+
+// After a game the cooldown keeps keys and pad buttons from Dear ImGui's navigation: a tap moves or
+// presses nothing, and neither does a key or button still held when it runs out. The framed button is a
+// table cell, whose press would start a capture.
+TEST_F(CaptureInput, DuringTheCooldownAfterAGameNoKeyOrButtonMovesOrPressesTheFramedButton) {
+    const float key_column_x = kPadColumnX - 200;
+    click_row(key_column_x, kPadRow + 1);  // focus the key cell below the row (and start a capture)
+    tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(ui_.capture.mode, CaptureMode::kNone);
+    steps(8);
+    tap(SDL_SCANCODE_UP);  // shows the keyboard frame, on the row's key cell
+    steps(8);
+    const auto game_ended = [this] {
+        ui_.input_cooldown = 15;
+        ImGui::GetIO().ClearInputKeys();
+    };
+
+    game_ended();
+    for (SDL_Scancode code : {SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE}) {
+        const FrameInput down = (key(code, true), step());
+        EXPECT_FALSE(down.keys.any()) << "a screen shortcut saw a key during the cooldown";
+        key(code, false);
+        step();
+    }
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "Space during the cooldown pressed the framed cell";
+    game_ended();
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    steps(2);
+    button(SDL_CONTROLLER_BUTTON_A, false);
+    steps(2);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "pad A during the cooldown pressed the framed cell";
+
+    // held from the game's end until after the cooldown: the key repeats, the button stays down
+    game_ended();
+    for (int i = 0; i < 25; ++i) {
+        key(SDL_SCANCODE_SPACE, true, i == 0 ? 0 : 1);
+        step();
+    }
+    EXPECT_EQ(ui_.input_cooldown, 0);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "a Space held through the cooldown pressed the cell";
+    key(SDL_SCANCODE_SPACE, false);
+    steps(2);
+    game_ended();
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    steps(25);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "an A held through the cooldown pressed the cell";
+    button(SDL_CONTROLLER_BUTTON_A, false);
+    steps(2);
+
+    // afterwards the frame is where it was: Space on it starts the capture of the same row
+    tap(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kKeyboard);
+    EXPECT_EQ(ui_.capture.row, kPadRow) << "a key during the cooldown moved the keyboard frame";
+    tap(SDL_SCANCODE_ESCAPE);
+    steps(8);
+    button(SDL_CONTROLLER_BUTTON_A, true);  // and the pad presses again once let go
+    steps(2);
+    EXPECT_EQ(ui_.capture.mode, CaptureMode::kKeyboard);
+    button(SDL_CONTROLLER_BUTTON_A, false);
     tap(SDL_SCANCODE_ESCAPE);
     steps(8);
 }

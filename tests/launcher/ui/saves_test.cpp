@@ -284,17 +284,22 @@ TEST(SavesSection, ImportWritesTheTargetCardKeepsABackupAndRereadsTheCards) {
     EXPECT_EQ(ui.toast.text, "");
 }
 
-TEST(SavesSection, RefreshRereadsTheCards) {
+// "Actualizar" reads again what the section lists from the saves folder: the cards and the quick saves
+TEST(SavesSection, RefreshRereadsTheCardsAndTheQuickSaves) {
     ScratchDir dir;
     UiState ui;
     open_saves(ui, dir / "saves");
     ui.page_cards.clear();
+    ASSERT_TRUE(ui.quick_saves.empty());
     write_file(dir / "saves" / "card2.mcd", read_file(kCards / "raw.mcd"));
+    write_file(dir / "saves" / "state_x_slot3.pst", "three");
     apply(ui, Action(kRefreshCardsAction, 1));
     ASSERT_EQ(ui.page_cards.size(), 2u);
     EXPECT_FALSE(ui.page_cards[0].exists);
     EXPECT_EQ(ui.page_cards[1].saves.size(), 2u);
     EXPECT_EQ(ui.page_cards[1].free_blocks, 12);
+    ASSERT_EQ(ui.quick_saves.size(), 1u) << "a quick save added while the page was open";
+    EXPECT_EQ(ui.quick_thumbs.size(), 1u);
     // a game out of range changes nothing: the cards shown stay those read before
     fs::remove(dir / "saves" / "card2.mcd");
     apply(ui, Action(kRefreshCardsAction, 9));

@@ -119,6 +119,67 @@ TEST(FollowKeyboardFrame, TheFrameSelectsOnlyWhenItMovedByItself) {
     }
 }
 
+TEST(LibrarySpot, FindsTheItemAmongTheCardsAndTheBottomBar) {
+    using Kind = LibrarySpot::Kind;
+    const LibraryItems items{{{11, 12, 13}, {21, 22, 23}}, 90};
+    struct Case {
+        const char* name;
+        unsigned focus;
+        LibrarySpot expected;
+    };
+    const Case kCases[] = {
+        {"no item framed", 0, {}},
+        {"first card's JUGAR", 11, {Kind::kCardMain, 0}},
+        {"second card's Configurar", 22, {Kind::kCardRow, 1}},
+        {"second card's Partidas", 23, {Kind::kCardRow, 1}},
+        {"the bottom bar's first button", 90, {Kind::kBottomBar, -1}},
+        {"the header's check", 5, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(library_spot(items, c.focus), c.expected);
+    }
+}
+
+TEST(LibraryFrameStep, TheFirstKeyShowsTheFrameOnTheSelectedCardAndDownNeverLeavesTheCard) {
+    using Kind = LibrarySpot::Kind;
+    const LibrarySpot main1{Kind::kCardMain, 1};
+    const LibrarySpot row1{Kind::kCardRow, 1};
+    const LibrarySpot bottom{Kind::kBottomBar, -1};
+    struct Case {
+        const char* name;
+        LibrarySpot at;
+        bool shown;
+        bool up, down;
+        bool row_enabled;
+        LibrarySpot expected;
+    };
+    const Case kCases[] = {
+        {"Down on a library just opened", {}, false, false, true, true, {Kind::kCardMain, 2}},
+        {"Up on a library just opened", {}, false, true, false, true, {Kind::kCardMain, 2}},
+        {"Down with the frame hidden by a click",
+         {Kind::kCardRow, 0},
+         false,
+         false,
+         true,
+         true,
+         {Kind::kCardMain, 2}},
+        {"Down from the main button", main1, true, false, true, true, row1},
+        {"Down from the main button of a card not installed", main1, true, false, true, false, bottom},
+        {"Down from the card's row", row1, true, false, true, true, bottom},
+        {"Up from the card's row", row1, true, true, false, true, main1},
+        {"Up from the main button: Dear ImGui's step", main1, true, true, false, true, {}},
+        {"Up from the bottom bar: Dear ImGui's step", bottom, true, true, false, true, {}},
+        {"from the header: Dear ImGui's step", {}, true, false, true, true, {}},
+        {"no key", main1, true, false, false, true, {}},
+        {"both keys cancel", main1, false, true, true, true, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(library_frame_step(c.at, c.shown, 2, c.up, c.down, c.row_enabled), c.expected);
+    }
+}
+
 TEST(CardTexts, InstallStatus) {
     GameEntry game;
     EXPECT_EQ(install_status(game).text, "No instalado");

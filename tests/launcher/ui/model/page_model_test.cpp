@@ -37,6 +37,34 @@ TEST(OpeningSection, FallsBackToTheFirstOutsideTheSections) {
     EXPECT_EQ(opening_section(7), 0);
 }
 
+TEST(PageFrameStep, RowsLeadIntoThePaneAndThePaneBackToTheRow) {
+    struct Case {
+        const char* name;
+        PageSpot at;
+        bool left, right, enter, item_to_left;
+        PageStep expected;
+    };
+    const Case kCases[] = {
+        {"Right on a row", PageSpot::kSectionRow, false, true, false, false, PageStep::kToPane},
+        {"Right on a row level with a control", PageSpot::kSectionRow, false, true, false, true,
+         PageStep::kToPane},
+        {"Enter on a row", PageSpot::kSectionRow, false, false, true, false, PageStep::kChooseRow},
+        {"Left on a row", PageSpot::kSectionRow, true, false, false, false, PageStep::kOwn},
+        {"Left and Right together", PageSpot::kSectionRow, true, true, false, false, PageStep::kOwn},
+        {"Left in the pane, nothing left of it", PageSpot::kPane, true, false, false, false,
+         PageStep::kToSectionRow},
+        {"Left in the pane to the control beside", PageSpot::kPane, true, false, false, true, PageStep::kOwn},
+        {"Right in the pane", PageSpot::kPane, false, true, false, false, PageStep::kOwn},
+        {"Enter in the pane", PageSpot::kPane, false, false, true, false, PageStep::kOwn},
+        {"Left elsewhere (the play button)", PageSpot::kElsewhere, true, false, false, false, PageStep::kOwn},
+        {"Enter elsewhere", PageSpot::kElsewhere, false, false, true, false, PageStep::kOwn},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page_frame_step(c.at, c.left, c.right, c.enter, c.item_to_left), c.expected);
+    }
+}
+
 // Every field a preset may touch, to compare whole settings in one expression.
 struct VideoValues {
     int renderer, supersampling;
