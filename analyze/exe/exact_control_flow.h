@@ -49,9 +49,8 @@ bool has_static_target(ExactCfKind kind);
 //   indirect_jump(a, reg)   jr through another register
 //   indirect_call(a, reg)   jalr, after next(a + 8)
 template <typename Policy>
-void exact_successors(std::uint32_t a, std::uint32_t word, Policy& walk) {
+inline void exact_successors(std::uint32_t a, std::uint32_t word, Policy& walk) {
     const ExactCf cf = exact_classify_cf(a, word);
-    const std::uint32_t reg = rs_of(word);  // of a jr or jalr
     if (cf.kind == ExactCfKind::none) return walk.next(a + 4);
     if (cf.kind == ExactCfKind::never_taken_likely) return walk.next(a + 8);
     walk.delay_slot(a + 4);
@@ -78,11 +77,11 @@ void exact_successors(std::uint32_t a, std::uint32_t word, Policy& walk) {
             if constexpr (requires { walk.exit(a); }) walk.exit(a);
             break;
         case ExactCfKind::indirect_jump:
-            if constexpr (requires { walk.indirect_jump(a, reg); }) walk.indirect_jump(a, reg);
+            if constexpr (requires { walk.indirect_jump(a, 0u); }) walk.indirect_jump(a, rs_of(word));
             break;
         case ExactCfKind::indirect_call:
             walk.next(a + 8);
-            if constexpr (requires { walk.indirect_call(a, reg); }) walk.indirect_call(a, reg);
+            if constexpr (requires { walk.indirect_call(a, 0u); }) walk.indirect_call(a, rs_of(word));
             break;
         case ExactCfKind::none:
         case ExactCfKind::never_taken_likely:
