@@ -82,10 +82,6 @@ ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word) {
     return {};
 }
 
-bool has_static_target(ExactCfKind kind) {
-    return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;
-}
-
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg) {
     if (reg == kRegZero) return false;
     const std::uint32_t op = opcode_of(word);

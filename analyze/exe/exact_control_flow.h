@@ -35,7 +35,9 @@ struct ExactCf {
 ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word);
 
 // True for the kinds that carry a target: conditional, jump and call.
-bool has_static_target(ExactCfKind kind);
+inline bool has_static_target(ExactCfKind kind) {
+    return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;
+}
 
 // The successors of the word at address a, in the one order every walk takes them: the delay slot
 // (owned, never examined), the fall-through, then the transfer. The walk supplies a policy; the first
