@@ -1,10 +1,10 @@
 // An owning text one pointer wide, for the record's texts that are empty on nearly every record (status,
 // note, BIOS call) or written once and then only read by the writers (prototype). An image of tiny
-// functions holds one record per couple of words, and four std::string members made each record half as
-// large again.
+// functions holds one record per couple of words: on a 2 MiB chain of them, four std::string members
+// instead raised the peak memory from 107 to 131 MiB.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -20,7 +20,8 @@ class CompactText {
 public:
     CompactText() = default;
     CompactText(std::string_view text) { assign(text); }  // NOLINT: converts like std::string does
-    CompactText(const char* text) : CompactText(std::string_view(text)) {}
+    // A null pointer is the empty text (`text = {}` picks this overload).
+    CompactText(const char* text) : CompactText(text ? std::string_view(text) : std::string_view()) {}
     CompactText(const std::string& text) : CompactText(std::string_view(text)) {}
 
     CompactText(const CompactText& other) { assign(other.view()); }
@@ -36,12 +37,12 @@ public:
         assign(text);
         return *this;
     }
-    CompactText& operator=(const char* text) { return *this = std::string_view(text); }
+    CompactText& operator=(const char* text) { return *this = CompactText(text); }
     CompactText& operator=(const std::string& text) { return *this = std::string_view(text); }
 
     std::string_view view() const {
         if (!block_) return {};
-        std::uint32_t size = 0;
+        std::size_t size = 0;
         std::memcpy(&size, block_.get(), sizeof size);
         return {block_.get() + sizeof size, size};
     }
@@ -54,13 +55,13 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const CompactText& text) { return out << text.view(); }
 
 private:
-    // One block: the length (native order) then the bytes; no block for the empty text.
+    // One block: the length, full width in native order, then the bytes; no block for the empty text.
     void assign(std::string_view text) {
         if (text.empty()) {
             block_.reset();
             return;
         }
-        const auto size = static_cast<std::uint32_t>(text.size());
+        const std::size_t size = text.size();
         auto block = std::make_unique_for_overwrite<char[]>(sizeof size + text.size());
         std::memcpy(block.get(), &size, sizeof size);
         std::memcpy(block.get() + sizeof size, text.data(), text.size());

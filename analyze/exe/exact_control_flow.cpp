@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "analyze/exe/branch_index.h"
 #include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/ps1_exe_parser.h"
 
@@ -81,10 +82,6 @@ ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word) {
     return {};
 }
 
-bool has_static_target(ExactCfKind kind) {
-    return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;
-}
-
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg) {
     if (reg == kRegZero) return false;
     const std::uint32_t op = opcode_of(word);
@@ -148,68 +145,23 @@ std::optional<ExactLocalConstant> exact_local_constant(const PS1Executable& exe,
     return c;
 }
 
-ExactBranchTargets::ExactBranchTargets(const PS1Executable& exe, std::uint32_t start, std::uint32_t end) {
-    // Only the words of the text can be read, so the walk over the window starts at the first of them.
-    const std::uint64_t t_addr = exe.header.t_addr;
-    const std::uint64_t stop = std::min<std::uint64_t>(end, t_addr + exe.header.t_size);
-    std::uint64_t first = start;
-    if (first < t_addr) first += (t_addr - first + 3) / 4 * 4;
-    for (std::uint64_t a = first; a < stop; a += 4) {
-        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
-        if (!w) continue;
-        const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-        if (has_static_target(cf.kind)) targets_.push_back(cf.target);
-    }
-    std::sort(targets_.begin(), targets_.end());
-}
-
-bool ExactBranchTargets::any_in(std::uint32_t after, std::uint32_t up_to) const {
-    const auto it = std::upper_bound(targets_.begin(), targets_.end(), after);
-    return it != targets_.end() && *it <= up_to;
-}
-
-ExactBranchIndex::ExactBranchIndex(const PS1Executable& exe) {
-    // Word addresses as a walk from an aligned root reads them: aligned, from the first one in the text.
-    const std::uint64_t stop = std::uint64_t{exe.header.t_addr} + exe.header.t_size;
-    for (std::uint64_t a = (std::uint64_t{exe.header.t_addr} + 3) / 4 * 4; a < stop; a += 4) {
-        const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
-        if (!w) continue;
-        const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-        if (has_static_target(cf.kind)) edges_.emplace_back(cf.target, static_cast<std::uint32_t>(a));
-    }
-    std::sort(edges_.begin(), edges_.end());
-}
-
-bool ExactBranchIndex::any_in(std::uint32_t from, std::uint32_t to, std::uint32_t after,
-                              std::uint32_t up_to) const {
-    constexpr std::uint32_t kLast = 0xFFFFFFFFu;
-    auto it = std::upper_bound(edges_.begin(), edges_.end(), std::pair{after, kLast});
-    // One binary search per distinct target: a proof asks about at most 16 words.
-    while (it != edges_.end() && it->first <= up_to) {
-        const std::uint32_t target = it->first;
-        const auto source = std::lower_bound(it, edges_.end(), std::pair{target, from});
-        if (source != edges_.end() && source->first == target && source->second < to) return true;
-        it = std::upper_bound(source, edges_.end(), std::pair{target, kLast});
-    }
-    return false;
-}
-
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
                                      std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end) {
     const std::optional<ExactLocalConstant> c = exact_local_constant(exe, start, jr_pc, reg);
     if (!c) return false;
     // A branch anywhere in the window, earlier or later than the jump, that lands after the lui
     // reaches the jump with some other value in the register.
-    if (ExactBranchTargets(exe, start, std::max(window_end, jr_pc)).any_in(c->lui, jr_pc)) return false;
+    const BranchWindow window{start, std::max(window_end, jr_pc), WordGrid::kFromStart,
+                              UnreadableWord::kSkip};
+    if (BranchIndex(exe, window).any_into(c->lui, jr_pc)) return false;
     out = c->value;
     return true;
 }
 
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
-                                     std::uint32_t reg, std::uint32_t& out,
-                                     const ExactBranchTargets& window) {
+                                     std::uint32_t reg, std::uint32_t& out, const BranchIndex& window) {
     const std::optional<ExactLocalConstant> c = exact_local_constant(exe, start, jr_pc, reg);
-    if (!c || window.any_in(c->lui, jr_pc)) return false;
+    if (!c || window.any_into(c->lui, jr_pc)) return false;
     out = c->value;
     return true;
 }

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <vector>
+
+#include "analyze/exe/instruction_fields.h"
 
 namespace Quillfer {
 
 struct PS1Executable;
+class BranchIndex;
 
 // The numeric values are fixed: reports and tests name kinds by number.
 enum class ExactCfKind : std::uint32_t {
@@ -34,34 +35,64 @@ struct ExactCf {
 ExactCf exact_classify_cf(std::uint32_t pc, std::uint32_t word);
 
 // True for the kinds that carry a target: conditional, jump and call.
-bool has_static_target(ExactCfKind kind);
+inline bool has_static_target(ExactCfKind kind) {
+    return kind == ExactCfKind::conditional || kind == ExactCfKind::jump || kind == ExactCfKind::call;
+}
+
+// The successors of the word at address a, in the one order every walk takes them: the delay slot
+// (owned, never examined), the fall-through, then the transfer. The walk supplies a policy; the first
+// three of its hooks are required, the others are where walks differ and do nothing when left out:
+//   delay_slot(x)           the slot after a transfer; an annulled (never-taken likely) one is not owned
+//   next(x)                 the fall-through
+//   branch(x)               a conditional branch's target
+//   jump(a, x)              a j or an always-taken branch; without the hook, taken like branch(x)
+//   call(a, x)              a jal or an always-taken linking branch, after next(a + 8)
+//   exit(a)                 jr $ra
+//   indirect_jump(a, reg)   jr through another register
+//   indirect_call(a, reg)   jalr, after next(a + 8)
+template <typename Policy>
+inline void exact_successors(std::uint32_t a, std::uint32_t word, Policy& walk) {
+    const ExactCf cf = exact_classify_cf(a, word);
+    if (cf.kind == ExactCfKind::none) return walk.next(a + 4);
+    if (cf.kind == ExactCfKind::never_taken_likely) return walk.next(a + 8);
+    walk.delay_slot(a + 4);
+    switch (cf.kind) {
+        case ExactCfKind::conditional:
+            walk.next(a + 8);
+            walk.branch(cf.target);
+            break;
+        case ExactCfKind::never_taken:
+            walk.next(a + 8);
+            break;
+        case ExactCfKind::jump:
+            if constexpr (requires { walk.jump(a, cf.target); }) {
+                walk.jump(a, cf.target);
+            } else {
+                walk.branch(cf.target);
+            }
+            break;
+        case ExactCfKind::call:
+            walk.next(a + 8);
+            if constexpr (requires { walk.call(a, cf.target); }) walk.call(a, cf.target);
+            break;
+        case ExactCfKind::return_ra:
+            if constexpr (requires { walk.exit(a); }) walk.exit(a);
+            break;
+        case ExactCfKind::indirect_jump:
+            if constexpr (requires { walk.indirect_jump(a, 0u); }) walk.indirect_jump(a, rs_of(word));
+            break;
+        case ExactCfKind::indirect_call:
+            walk.next(a + 8);
+            if constexpr (requires { walk.indirect_call(a, 0u); }) walk.indirect_call(a, rs_of(word));
+            break;
+        case ExactCfKind::none:
+        case ExactCfKind::never_taken_likely:
+            break;
+    }
+}
 
 // True when executing the word overwrites general register reg; always false for reg 0.
 bool exact_instruction_writes_gpr(std::uint32_t word, std::uint32_t reg);
-
-// The static targets of the branches and jumps among the words of [start, end) of the loaded text,
-// gathered once so that many constant proofs over one window do not each read the whole window.
-class ExactBranchTargets {
-public:
-    ExactBranchTargets(const PS1Executable& exe, std::uint32_t start, std::uint32_t end);
-    // Some word of the window transfers to a target t with after < t <= up_to.
-    bool any_in(std::uint32_t after, std::uint32_t up_to) const;
-
-private:
-    std::vector<std::uint32_t> targets_;  // ascending
-};
-
-// Every static branch and jump target of the aligned words of the text with the word that holds it, so
-// that a proof over any window [from, to) is a few binary searches.
-class ExactBranchIndex {
-public:
-    explicit ExactBranchIndex(const PS1Executable& exe);
-    // Some word in [from, to) transfers to a target t with after < t <= up_to.
-    bool any_in(std::uint32_t from, std::uint32_t to, std::uint32_t after, std::uint32_t up_to) const;
-
-private:
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_;  // (target, source), ascending
-};
 
 // The first half of the constant proof below, which looks at no window: the lui (+ addiu/ori) that sets
 // reg in the 16 words before the jr/jalr at jr_pc, never below start, with nothing between that
@@ -80,9 +111,9 @@ std::optional<ExactLocalConstant> exact_local_constant(const PS1Executable& exe,
 // back up to the jump, reaches the jump with another value.
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
                                      std::uint32_t reg, std::uint32_t& out, std::uint32_t window_end);
-// The same proof with the window's targets gathered beforehand: window must be
-// ExactBranchTargets(exe, start, max(window_end, jr_pc)).
+// The same proof with the window's branches indexed beforehand: window must index the words of
+// [start, max(window_end, jr_pc)) from start, skipping unreadable ones.
 bool exact_resolve_constant_transfer(const PS1Executable& exe, std::uint32_t start, std::uint32_t jr_pc,
-                                     std::uint32_t reg, std::uint32_t& out, const ExactBranchTargets& window);
+                                     std::uint32_t reg, std::uint32_t& out, const BranchIndex& window);
 
 }  // namespace Quillfer

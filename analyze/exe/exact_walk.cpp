@@ -121,7 +121,7 @@ private:
             if (d.position < head_ && in_bounds(d.address)) return false;
         }
         for (const Proof& p : proofs_) {
-            if (scope_.branches.any_in(old_limit, limit_, p.lui, p.site)) return false;
+            if (scope_.branches.any_into(p.lui, p.site, old_limit, limit_)) return false;
             if (p.offered_jump && *p.offered_jump % 4 == 0 && in_bounds(*p.offered_jump)) return false;
         }
         return true;
@@ -176,55 +176,31 @@ private:
         const std::optional<std::uint32_t> word = exe_.read_word(a);
         if (!word) return;
         visit(a);
-        const ExactCf cf = exact_classify_cf(a, *word);
-        switch (cf.kind) {
-            case ExactCfKind::none:
-                queue(a + 4);
-                break;
-            case ExactCfKind::conditional:
-                mark(a + 4);
-                queue(a + 8);
-                queue_target(cf.target);
-                break;
-            case ExactCfKind::never_taken:
-                mark(a + 4);
-                queue(a + 8);
-                break;
-            case ExactCfKind::never_taken_likely:
-                queue(a + 8);
-                break;
-            case ExactCfKind::jump:
-                mark(a + 4);
-                queue_target(cf.target);  // a jump out of the window is dropped: no call, no edge
-                break;
-            case ExactCfKind::call:
-                mark(a + 4);
-                queue(a + 8);
-                offer(a, cf.target, false);
-                break;
-            case ExactCfKind::return_ra:
-                mark(a + 4);
-                ++result_.returns;
-                break;
-            case ExactCfKind::indirect_jump:
-                mark(a + 4);
-                follow_jump_register(a, rs_of(*word));
-                break;
-            case ExactCfKind::indirect_call: {
-                mark(a + 4);
-                queue(a + 8);
-                std::uint32_t value = 0;
-                if (prove_constant(a, rs_of(*word), value)) offer(a, value, true);
-                break;
-            }
-        }
+        Successors successors{*this};
+        exact_successors(a, *word, successors);
     }
+
+    // This walk's own rules: a jump out of the window is dropped (no call, no edge); calls are offered,
+    // never walked, and so is a jalr's proven constant; a jr's constant or table is walked.
+    struct Successors {
+        ExactWalk& walk;
+        void delay_slot(std::uint32_t x) { walk.mark(x); }
+        void next(std::uint32_t x) { walk.queue(x); }
+        void branch(std::uint32_t x) { walk.queue_target(x); }
+        void call(std::uint32_t site, std::uint32_t target) { walk.offer(site, target, false); }
+        void exit(std::uint32_t) { ++walk.result_.returns; }
+        void indirect_jump(std::uint32_t site, std::uint32_t reg) { walk.follow_jump_register(site, reg); }
+        void indirect_call(std::uint32_t site, std::uint32_t reg) {
+            std::uint32_t value = 0;
+            if (walk.prove_constant(site, reg, value)) walk.offer(site, value, true);
+        }
+    };
 
     // The constant proof over the window [root, limit): the local half first, which no limit changes.
     // A proof that fails keeps failing under higher limits, so only a proven one is kept for rechecks.
     bool prove_constant(std::uint32_t a, std::uint32_t reg, std::uint32_t& value) {
         const std::optional<ExactLocalConstant> c = exact_local_constant(exe_, root_, a, reg);
-        if (!c || scope_.branches.any_in(root_, limit_, c->lui, a)) return false;
+        if (!c || scope_.branches.any_into(c->lui, a, root_, limit_)) return false;
         proofs_.push_back({c->lui, a, std::nullopt});
         value = c->value;
         return true;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "analyze/exe/exact_control_flow.h"
+#include "analyze/exe/branch_index.h"
 
 namespace Quillfer {
 
@@ -21,12 +21,15 @@ using ExactRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 // What one exact entry analysis fixes for all of its walks, and the branch index they all share.
 struct ExactWalkScope {
     ExactWalkScope(const PS1Executable& exe, const ExactRanges& ranges, const std::set<std::uint32_t>& cross)
-        : exe(exe), ranges(ranges), cross_region_entries(cross), branches(exe) {}
+        : exe(exe),
+          ranges(ranges),
+          cross_region_entries(cross),
+          branches(exe, BranchWindow::whole_text(exe)) {}
 
     const PS1Executable& exe;
     const ExactRanges& ranges;
     const std::set<std::uint32_t>& cross_region_entries;  // call targets accepted across regions
-    ExactBranchIndex branches;
+    BranchIndex branches;
 };
 
 // One call the walk offers: the target, the transferring word, and whether through a proven constant.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "analyze/exe/branch_index.h"
 #include "analyze/exe/exact_control_flow.h"
 #include "analyze/exe/function_analysis_internal.h"
 #include "analyze/exe/instruction_fields.h"
@@ -74,49 +75,35 @@ private:
             saw_invalid_ = true;
             return;
         }
-        const ExactCf cf = exact_classify_cf(o, *word);
-        switch (cf.kind) {
-            case ExactCfKind::none:
-                queue(o + 4);
-                break;
-            case ExactCfKind::conditional:
-                mark(o + 4);
-                queue(o + 8);
-                queue_target(cf.target);
-                break;
-            case ExactCfKind::never_taken:
-            case ExactCfKind::call:
-            case ExactCfKind::indirect_call:
-                mark(o + 4);
-                queue(o + 8);
-                break;
-            case ExactCfKind::never_taken_likely:
-                queue(o + 8);
-                break;
-            case ExactCfKind::jump:
-                mark(o + 4);
-                // a jump out of the bounds leaves the function: a tail call
-                if (acceptable(cf.target)) {
-                    queue_.push_back(cf.target);
-                } else {
-                    exit_seen_ = true;
-                }
-                break;
-            case ExactCfKind::return_ra:
-                mark(o + 4);
-                exit_seen_ = true;
-                break;
-            case ExactCfKind::indirect_jump:
-                mark(o + 4);
-                follow_indirect(o, rs_of(*word));
-                break;
-        }
+        Successors successors{*this};
+        exact_successors(o, *word, successors);
     }
+
+    // This walk's own rules: a jump out of the bounds leaves the function (a tail call), and so does a
+    // return; calls are stepped over.
+    struct Successors {
+        BoundsWalk& walk;
+        void delay_slot(std::uint32_t x) { walk.mark(x); }
+        void next(std::uint32_t x) { walk.queue(x); }
+        void branch(std::uint32_t x) { walk.queue_target(x); }
+        void jump(std::uint32_t, std::uint32_t x) {
+            if (walk.acceptable(x)) {
+                walk.queue_target(x);
+            } else {
+                walk.exit_seen_ = true;
+            }
+        }
+        void exit(std::uint32_t) { walk.exit_seen_ = true; }
+        void indirect_jump(std::uint32_t site, std::uint32_t reg) { walk.follow_indirect(site, reg); }
+    };
 
     void follow_indirect(std::uint32_t o, std::uint32_t reg) {
         std::uint32_t target = 0;
         // The window's branch targets are gathered once per walk, not once per jump.
-        if (!window_targets_) window_targets_.emplace(exe_, start_, limit_);
+        if (!window_targets_) {
+            window_targets_.emplace(
+                exe_, BranchWindow{start_, limit_, WordGrid::kFromStart, UnreadableWord::kSkip});
+        }
         if (exact_resolve_constant_transfer(exe_, start_, o, reg, target, *window_targets_)) {
             saw_resolved_ = true;
             const bool inside = target >= exe_.header.t_addr && target < image_end(exe_) && target % 4 == 0 &&
@@ -145,7 +132,7 @@ private:
     std::uint32_t hi_;
     std::vector<std::uint8_t>& seen_;
     std::vector<std::uint32_t>& queue_;
-    std::optional<ExactBranchTargets> window_targets_;
+    std::optional<BranchIndex> window_targets_;
     std::optional<JumpTableResolver> jump_tables_;  // one branch index for all the walk's jump tables
     std::uint32_t count_ = 0;
     std::uint32_t highest_ = 0;

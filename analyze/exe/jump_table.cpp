@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "analyze/exe/branch_index.h"
 #include "analyze/exe/exact_control_flow.h"
 #include "analyze/exe/function_analysis.h"
 #include "analyze/exe/instruction_fields.h"
@@ -117,14 +118,6 @@ std::optional<BaseDef> find_base(const Site& site, std::uint32_t from, std::uint
 
 // The function the sites lie in, with the sorted index of its branches built on first use.
 struct JumpTableResolver::Function {
-    struct Branch {
-        std::uint32_t target;
-        std::uint32_t source;
-        bool operator<(const Branch& o) const {
-            return target != o.target ? target < o.target : source < o.source;
-        }
-    };
-
     Function(const PS1Executable& image, std::uint32_t start, std::uint32_t end, JumpTableAddressMap map)
         : exe(image), lo(start), hi(end), map_address(std::move(map)) {}
 
@@ -132,42 +125,15 @@ struct JumpTableResolver::Function {
     std::uint32_t lo;
     std::uint32_t hi;
     JumpTableAddressMap map_address;
-    bool indexed = false;
-    bool readable = false;            // every word of [lo, hi) can be read
-    std::vector<Branch> branches;     // static transfers of [lo, hi) by (target, source)
-    std::vector<std::uint8_t> flags;  // per word of [lo, hi + 4): kVisited | kWanted, clear between uses
+    std::optional<BranchIndex> branches;  // static transfers of [lo, hi)
+    std::vector<std::uint8_t> flags;      // per word of [lo, hi + 4): kVisited | kWanted, clear between uses
 
-    // Builds the index once. A word that cannot be read rejects every site of the function, so the scan
-    // stops there.
-    void index() {
-        if (indexed) return;
-        indexed = true;
-        for (std::uint64_t a = lo; a < hi; a += 4) {
-            const std::optional<std::uint32_t> w = exe.read_word(static_cast<std::uint32_t>(a));
-            if (!w) {
-                branches.clear();
-                return;
-            }
-            const ExactCf cf = exact_classify_cf(static_cast<std::uint32_t>(a), *w);
-            if (has_static_target(cf.kind)) branches.push_back({cf.target, static_cast<std::uint32_t>(a)});
-        }
-        std::sort(branches.begin(), branches.end());
-        readable = true;
-    }
-
-    // The branches whose target lies in (after, up_to].
-    auto into(std::uint64_t after, std::uint64_t up_to) const {
-        const auto first = std::partition_point(branches.begin(), branches.end(),
-                                                [&](const Branch& b) { return b.target <= after; });
-        const auto last =
-            std::partition_point(first, branches.end(), [&](const Branch& b) { return b.target <= up_to; });
-        return std::make_pair(first, last);
-    }
-
-    // Some word of the function below def branches into (def, use], past the definition.
-    bool branch_into(std::uint64_t def, std::uint64_t use) const {
-        const auto [first, last] = into(def, use);
-        return std::any_of(first, last, [&](const Branch& b) { return b.source < def; });
+    // The index, built once. A word that cannot be read rejects every site of the function (the final
+    // scan of the function would fail anyway), so it leaves the index incomplete.
+    const BranchIndex& index() {
+        if (!branches)
+            branches.emplace(exe, BranchWindow{lo, hi, WordGrid::kFromStart, UnreadableWord::kEmptiesIndex});
+        return *branches;
     }
 };
 
@@ -282,10 +248,11 @@ bool match_base(const Site& site, Function& fn, Layout& s) {
     const std::uint64_t u = s.l - 4;
     if (s.nop_form && site.in_delay_slot(base->lui)) return false;
     if (base->addiu && site.in_delay_slot(*base->addiu)) return false;
-    fn.index();
-    if (!fn.readable) return false;  // the final scan of the function would fail anyway
-    if (fn.branch_into(base->lui, u)) return false;
-    if (base->addiu && fn.branch_into(*base->addiu, u)) return false;
+    const BranchIndex& branches = fn.index();
+    if (!branches.complete()) return false;
+    // No word of the function below the definition branches past it, up to the use.
+    if (branches.any_into(base->lui, u, fn.lo, base->lui)) return false;
+    if (base->addiu && branches.any_into(*base->addiu, u, fn.lo, *base->addiu)) return false;
     for (std::uint64_t a = base->lui; a < u; a += 4) {
         const std::optional<std::uint32_t> w = site.word(a);
         if (!w) return false;
@@ -355,6 +322,13 @@ bool cases_reach_all(Function& fn, const ExactJumpTable& table, std::uint32_t co
     };
     std::vector<std::uint32_t> queue;
     for (const auto& entry : table.entries) queue.push_back(entry.second);
+    // No rule of its own: a call is stepped over, an exit ends its path, and only the words reached count.
+    struct {
+        decltype(visit)& delay_slot;
+        std::vector<std::uint32_t>& queue;
+        void next(std::uint32_t x) { queue.push_back(x); }
+        void branch(std::uint32_t x) { queue.push_back(x); }
+    } successors{visit, queue};
     for (std::size_t head = 0; head < queue.size() && visited <= 2047 && pending > 0; ++head) {
         const std::uint32_t a = queue[head];
         if (a < fn.lo || a >= fn.hi || a < code_lo || a >= code_hi) continue;
@@ -362,34 +336,7 @@ bool cases_reach_all(Function& fn, const ExactJumpTable& table, std::uint32_t co
         const std::optional<std::uint32_t> w = fn.exe.read_word(a);
         if (!w || !FunctionAnalyzer::is_valid_mips_word(*w)) continue;
         visit(a);
-        const ExactCf cf = exact_classify_cf(a, *w);
-        switch (cf.kind) {
-            case ExactCfKind::none:
-                queue.push_back(a + 4);
-                break;
-            case ExactCfKind::conditional:
-                visit(a + 4);
-                queue.push_back(a + 8);
-                queue.push_back(cf.target);
-                break;
-            case ExactCfKind::never_taken:
-            case ExactCfKind::call:
-            case ExactCfKind::indirect_call:
-                visit(a + 4);
-                queue.push_back(a + 8);
-                break;
-            case ExactCfKind::never_taken_likely:
-                queue.push_back(a + 8);
-                break;
-            case ExactCfKind::jump:
-                visit(a + 4);
-                queue.push_back(cf.target);
-                break;
-            case ExactCfKind::return_ra:
-            case ExactCfKind::indirect_jump:
-                visit(a + 4);
-                break;
-        }
+        exact_successors(a, *w, successors);
     }
     for (std::uint32_t a : touched) fn.flags[(a - fn.lo) / 4] = 0;
     return pending == 0;
@@ -399,17 +346,16 @@ bool cases_reach_all(Function& fn, const ExactJumpTable& table, std::uint32_t co
 // such a branch must lie on a path from the cases.
 bool no_other_entry(Function& fn, const Layout& s, const ExactJumpTable& table, std::uint32_t code_lo,
                     std::uint32_t code_hi) {
-    const auto [first, last] = fn.into(s.g0, s.jr_pc);
     std::vector<std::uint32_t> touched;
     std::size_t pending = 0;
-    for (auto it = first; it != last; ++it) {
-        if (it->source >= s.g0 && it->source <= s.jr_pc) continue;
+    for (const BranchEdge& edge : fn.index().into(static_cast<std::uint32_t>(s.g0), s.jr_pc)) {
+        if (edge.source >= s.g0 && edge.source <= s.jr_pc) continue;
         if (!s.nop_form) return false;
         if (fn.flags.empty()) fn.flags.assign((std::uint64_t{fn.hi} - fn.lo) / 4 + 1, 0);
-        std::uint8_t& f = fn.flags[(it->source - fn.lo) / 4];
+        std::uint8_t& f = fn.flags[(edge.source - fn.lo) / 4];
         if (f & kWanted) continue;
         f = kWanted;
-        touched.push_back(it->source);
+        touched.push_back(edge.source);
         ++pending;
     }
     return pending == 0 || cases_reach_all(fn, table, code_lo, code_hi, pending, touched);
@@ -456,17 +402,7 @@ JumpTableResolver::~JumpTableResolver() = default;
 bool JumpTableResolver::resolve(std::uint32_t jr_pc, std::uint32_t reg, ExactJumpTable& out,
                                 std::uint32_t code_lo, std::uint32_t code_hi) {
     clear(out);
-    const auto key = std::make_tuple(jr_pc, reg, code_lo, code_hi);
-    auto it = answers_.find(key);
-    if (it == answers_.end()) {
-        ExactJumpTable table;
-        const bool found = resolve_site(*function_, jr_pc, reg, table, code_lo, code_hi);
-        it = answers_.emplace(key, found ? std::optional<ExactJumpTable>(std::move(table)) : std::nullopt)
-                 .first;
-    }
-    if (!it->second) return false;
-    out = *it->second;
-    return true;
+    return resolve_site(*function_, jr_pc, reg, out, code_lo, code_hi);
 }
 
 bool resolve_exact_bounded_jump_table(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi,

@@ -4,10 +4,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,7 +30,7 @@ bool resolve_exact_bounded_jump_table(const PS1Executable& exe, std::uint32_t lo
                                       std::uint32_t code_hi);
 
 // The same proofs for many sites of one function [lo, hi): the function's branches are indexed once, on
-// the first site that needs them, and each site's answer is kept. The image must outlive the resolver.
+// the first site that needs them. The image must outlive the resolver.
 class JumpTableResolver {
 public:
     JumpTableResolver(const PS1Executable& exe, std::uint32_t lo, std::uint32_t hi,
@@ -51,10 +48,6 @@ public:
 
 private:
     std::unique_ptr<Function> function_;
-    // (jr_pc, reg, code_lo, code_hi) -> the table, or none when the site was rejected
-    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
-             std::optional<ExactJumpTable>>
-        answers_;
 };
 
 }  // namespace Quillfer

@@ -6,13 +6,21 @@
 
 #include <sys/mman.h>
 
+LargePageSpan large_page_middle(std::uintptr_t begin, std::size_t bytes) {
+    constexpr std::uintptr_t kMask = (std::uintptr_t{2} << 20) - 1;
+    if (bytes > UINTPTR_MAX - begin) return {};
+    const std::uintptr_t last = (begin + bytes) & ~kMask;
+    // Checked first, so that rounding begin up cannot pass the top of memory.
+    if (last <= begin) return {};
+    const std::uintptr_t first = (begin + kMask) & ~kMask;
+    if (last <= first) return {};
+    return {first, last - first};
+}
+
 void advise_large_array(void* data, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    const LargePageSpan span = large_page_middle(reinterpret_cast<std::uintptr_t>(data), bytes);
+    if (span.bytes > 0) ::madvise(reinterpret_cast<void*>(span.first), span.bytes, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;

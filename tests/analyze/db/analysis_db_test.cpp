@@ -60,6 +60,19 @@ TEST(CompactTextField, KeepsBytesCopiesAndMoves) {
     }
 }
 
+// A null pointer, from braces or spelled out, is the empty text, as it is for a default std::string.
+TEST(CompactTextField, NullPointerIsEmpty) {
+    CompactText text = "before";
+    text = {};
+    EXPECT_TRUE(text.empty());
+    text = "before";
+    text = nullptr;
+    EXPECT_EQ(text, "");
+    const char* none = nullptr;
+    EXPECT_TRUE(CompactText(none).empty());
+    EXPECT_TRUE(CompactText(nullptr).empty());
+}
+
 TEST(AnalysisDbLookup, EmptyDatabaseFindsNothing) {
     AnalysisDb db;
     EXPECT_EQ(db.find(0x80010000), nullptr);

@@ -420,8 +420,8 @@ ManySwitches make_many_switches(std::uint32_t switches) {
     return m;
 }
 
-// One resolver answers every site of the function as a fresh resolver per site does, and again the
-// same from its kept answers.
+// One resolver answers every site of the function as a fresh resolver per site does, and the same again
+// when asked a second time: what one site leaves behind changes no other answer.
 TEST(JumpTable, ManySwitchesInOneFunction) {
     const ManySwitches m = make_many_switches(60);
     const PS1Executable exe = make_exe(m.words);
