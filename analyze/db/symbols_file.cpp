@@ -153,8 +153,9 @@ void read_entries(const toml::value& document, std::vector<SymbolEntry>& entries
     }
 }
 
+// Reads the entries of text; source, when given, gets what a merge needs besides them (not the text).
 bool read_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
-               std::string& error, bool* appendable) {
+               std::string& error, SymbolsSource* source) {
     entries.clear();
     // toml11 reads past the end of its buffer on some malformed sequences inside strings, so the text
     // is checked to be UTF-8 (which TOML text must be) before it is parsed.
@@ -171,13 +172,41 @@ bool read_text(std::string_view text, const std::string& name, std::vector<Symbo
         std::istringstream stream{std::string(text)};
         const toml::value document = toml::parse(stream, name);
         read_entries(document, entries);
-        if (appendable != nullptr) *appendable = func_appendable(document);
+        if (source != nullptr) source->func_appendable = func_appendable(document);
     } catch (const std::exception& e) {
         // toml11 quotes the offending lines, which may hold control characters
         error = kParseFailed + escaped_text(e.what(), true);
         return false;
     }
+    if (source != nullptr) {
+        source->starts.clear();
+        for (const SymbolEntry& entry : entries) source->starts.push_back(entry.pc);
+        std::sort(source->starts.begin(), source->starts.end());
+    }
     return true;
+}
+
+// The file's bytes into text: none for an empty path or a missing file. False with the reader's message
+// when the file is there but no regular file, or cannot be read.
+bool read_bytes(const std::filesystem::path& file, std::string& text, std::string& error) {
+    text.clear();
+    if (file.empty()) return true;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) return true;
+
+    // A folder, FIFO or device is no symbols file: reading one would fail oddly, block or look empty.
+    if (!std::filesystem::is_regular_file(status)) {
+        error = kParseFailed + file.string() + " is not a regular file";
+        return false;
+    }
+    try {
+        if (read_file(file, text)) return true;
+        error = kParseFailed + file.string() + " cannot be read";
+    } catch (const std::exception& e) {
+        error = kParseFailed + std::string(e.what());
+    }
+    return false;
 }
 
 }  // namespace
@@ -210,32 +239,27 @@ bool appended_reads_back(const SymbolsSource& source, std::string_view grown) {
 bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error,
                   SymbolsSource* source) {
     entries.clear();
-    if (source != nullptr) *source = {"", true};
-    if (file.empty()) return true;
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) return true;
-
-    const std::string name = file.string();
-    // A folder, FIFO or device is no symbols file: reading one would fail oddly, block or look empty.
-    if (!std::filesystem::is_regular_file(status)) {
-        error = kParseFailed + name + " is not a regular file";
-        return false;
-    }
     std::string text;
-    try {
-        if (!read_file(file, text)) {
-            error = kParseFailed + name + " cannot be read";
-            return false;
-        }
-    } catch (const std::exception& e) {
-        error = kParseFailed + std::string(e.what());
-        return false;
+    if (!read_bytes(file, text, error)) return false;
+    SymbolsSource read{"", true, {}};
+    if (!text.empty() && !read_text(text, file.string(), entries, error, &read)) return false;
+    if (source != nullptr) {
+        *source = std::move(read);
+        source->text = std::move(text);
     }
-    bool appendable = false;
-    if (!read_text(text, name, entries, error, &appendable)) return false;
-    if (source != nullptr) *source = {std::move(text), appendable};
     return true;
+}
+
+const SymbolsSource* current_symbols(const std::filesystem::path& file, const SymbolsSource* earlier,
+                                     SymbolsSource& fresh, std::string& error) {
+    std::string text;
+    if (!read_bytes(file, text, error)) return nullptr;
+    if (earlier != nullptr && text == earlier->text) return earlier;
+    std::vector<SymbolEntry> entries;
+    fresh = {"", true, {}};
+    if (!text.empty() && !read_text(text, file.string(), entries, error, &fresh)) return nullptr;
+    fresh.text = std::move(text);
+    return &fresh;
 }
 
 }  // namespace Quillfer::Analysis
