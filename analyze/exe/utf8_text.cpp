@@ -1,7 +1,8 @@
-// UTF-8 validity checks (RFC 3629).
+// UTF-8 validity checks (RFC 3629), and the one loop that makes outside text safe to show.
 #include "analyze/exe/utf8_text.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -54,7 +55,7 @@ bool is_control_sequence(std::string_view text, std::size_t at, std::size_t leng
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
 }
 
-std::string escaped_text(std::string_view text, bool keep_line_feeds) {
+std::string safe_text(std::string_view text, Replacement how, bool keep_line_feeds) {
     std::string safe;
     safe.reserve(text.size());
     std::size_t i = 0;
@@ -66,11 +67,21 @@ std::string escaped_text(std::string_view text, bool keep_line_feeds) {
             i += length;
             continue;
         }
-        for (const std::size_t end = i + (length == 0 ? 1 : length); i < end; ++i) {
-            safe += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i]));
+        const std::size_t end = i + (length == 0 ? 1 : length);
+        if (how == Replacement::question_mark) {
+            safe += '?';
+            i = end;
+            continue;
+        }
+        for (; i < end; ++i) {
+            fmt::format_to(std::back_inserter(safe), "\\x{:02X}", static_cast<unsigned char>(text[i]));
         }
     }
     return safe;
+}
+
+std::string escaped_text(std::string_view text, bool keep_line_feeds) {
+    return safe_text(text, Replacement::hex_bytes, keep_line_feeds);
 }
 
 }  // namespace Quillfer
