@@ -84,4 +84,19 @@ std::string escaped_text(std::string_view text, bool keep_line_feeds) {
     return safe_text(text, Replacement::hex_bytes, keep_line_feeds);
 }
 
+bool is_safe_text(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0 || is_control_sequence(text, i, length)) return false;
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace Quillfer

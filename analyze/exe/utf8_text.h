@@ -30,7 +30,11 @@ enum class Replacement {
 // UTF-8 text is kept, and line feeds too when keep_line_feeds is set (messages of several lines).
 std::string safe_text(std::string_view text, Replacement how, bool keep_line_feeds = false);
 
-// safe_text written as \xHH: file bytes quoted in an error message, made safe for a terminal.
+// safe_text written as \xHH: outside text in an error message, in a line of a line-based output or on
+// the terminal, where a control character could end a row or act on the terminal.
 std::string escaped_text(std::string_view text, bool keep_line_feeds = false);
+
+// Whether safe_text would keep text as it is (no line feeds kept), found without making a copy.
+bool is_safe_text(std::string_view text);
 
 }  // namespace Quillfer
