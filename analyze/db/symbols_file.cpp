@@ -330,13 +330,8 @@ const SymbolsSource* current_symbols(const std::filesystem::path& file, const Sy
     // The file is compared with what was read before rather than read into a second copy: then a merge
     // needs no more memory than the read did.
     if (earlier != nullptr && still_holds(file, earlier->text)) return earlier;
-    std::string text;
-    if (!read_bytes(file, text, error)) return nullptr;
     std::vector<SymbolEntry> entries;
-    fresh = {"", true, {}};
-    if (!text.empty() && !read_text(text, file.string(), entries, error, &fresh)) return nullptr;
-    fresh.text = std::move(text);
-    return &fresh;
+    return load_symbols(file, entries, error, &fresh) ? &fresh : nullptr;
 }
 
 }  // namespace Quillfer::Analysis
