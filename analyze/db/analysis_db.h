@@ -168,9 +168,12 @@ struct Options {
     bool exact = false;  // reachability-only discovery instead of the heuristic scan
 };
 
+struct SymbolsSource;
+
 // Builds the database of one image. err is written only on failure; a non-empty err means failure.
+// symbols_read, when given, keeps the symbols file's reading for a merge into the same file.
 AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image, const Options& options,
-                             std::string& err);
+                             std::string& err, SymbolsSource* symbols_read = nullptr);
 
 // Registers one instruction reads (low 32 bits) and writes (high 32 bits); register 0 never appears.
 std::uint64_t reg_effect(const DecodedInstruction& instruction);

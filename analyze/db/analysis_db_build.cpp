@@ -436,9 +436,10 @@ std::uint64_t reg_effect(const DecodedInstruction& d) {
 // clang-format on
 
 AnalysisDb build_analysis_db(const PS1Executable& exe, const std::string& image, const Options& options,
-                             std::string& err) {
+                             std::string& err, SymbolsSource* symbols_read) {
     AnalysisDb db;
     BuildState state{exe, options, db};
+    state.symbols_read = symbols_read;
     pass_header_values(state, image);                         // 1
     pass_function_records(state, discover_functions(state));  // 2, 3, 4
     pass_per_instruction(state);                              // 5

@@ -23,6 +23,8 @@ struct BuildState {
     const PS1Executable& exe;
     const Options& options;
     AnalysisDb& db;
+    // Where the symbols pass leaves its reading of the file for a later merge; null when none follows.
+    SymbolsSource* symbols_read = nullptr;
 
     // Exclusive end of every scan: the header's text end less the analysis guard.
     std::uint32_t image_end = 0;

@@ -69,9 +69,8 @@ void write_prototype(const FunctionRecord& r, std::string& text) {
 }  // namespace
 
 bool pass_symbols(BuildState& s, std::string& err) {
-    if (s.options.symbols.empty()) return true;
     std::vector<SymbolEntry> entries;
-    if (!load_symbols(s.options.symbols, entries, err)) return false;
+    if (!load_symbols(s.options.symbols, entries, err, s.symbols_read)) return false;
     // File order: a later entry for the same start overrides an earlier one.
     for (SymbolEntry& entry : entries) {
         if (!s.is_function_start(entry.pc)) continue;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "analyze/exe/instruction_fields.h"
 #include "analyze/exe/mips_decoder.h"
 #include "analyze/exe/ps1_exe_parser.h"
+#include "analyze/exe/utf8_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -130,9 +132,12 @@ void jump_text(LineWriter& b, const DecodedInstruction& d, std::string_view m, c
     emit(b, m, Hex{d.jump_target, 8});
     const FunctionRecord* f = db != nullptr ? db->find(d.jump_target) : nullptr;
     if (f == nullptr) return;
-    b.room(f->name.size() + 3);
+    // a name from the symbols file may hold control characters, which must not break the line
+    const std::string escaped = is_safe_text(f->name) ? std::string() : escaped_text(f->name);
+    const std::string_view name = escaped.empty() ? std::string_view(f->name) : escaped;
+    b.room(name.size() + 3);
     append(b, " <");
-    append(b, f->name);
+    append(b, name);
     b.put('>');
 }
 

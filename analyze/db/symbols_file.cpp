@@ -3,11 +3,13 @@
 #include "analyze/db/symbols_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <exception>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 #include <string_view>
 #include <system_error>
 
@@ -21,13 +23,65 @@ namespace {
 
 constexpr const char* kParseFailed = "symbols.toml parse failed: ";
 
-// The whole file as bytes; only called for a regular file, so the read ends.
-bool read_file(const std::filesystem::path& file, std::string& text) {
+// Reads a regular file (so the read ends) in blocks, calling take(block) for each until take returns
+// false. False when the file cannot be opened or read.
+template <typename Take>
+bool read_blocks(const std::filesystem::path& file, Take take) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::array<char, 1 << 16> block;
+    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+        if (!take(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())))) return true;
+    }
     return !in.bad();
 }
+
+// The whole file as bytes, in a string sized once from the file's length: a symbols file can be tens
+// of megabytes, and the text is held while toml11 parses its own copy.
+bool read_file(const std::filesystem::path& file, std::string& text) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size < text.max_size()) text.reserve(static_cast<std::size_t>(size));
+    return read_blocks(file, [&](std::string_view block) {
+        text.append(block);
+        return true;
+    });
+}
+
+// Whether the file holds exactly these bytes, compared block by block without a copy of the file.
+bool holds_bytes(const std::filesystem::path& file, std::string_view text) {
+    bool same = true;
+    const bool read = read_blocks(file, [&](std::string_view block) {
+        same = text.starts_with(block);
+        text.remove_prefix(same ? block.size() : 0);
+        return same;
+    });
+    return read && same && text.empty();
+}
+
+// A read-only stream over text in memory, for toml11, which parses a stream: a string stream would
+// first copy the whole text.
+class TextStreamBuf : public std::streambuf {
+public:
+    explicit TextStreamBuf(std::string_view text) {
+        // the get area is only read from; streambuf asks for non-const pointers all the same
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override {
+        const off_type base = from == std::ios_base::beg   ? 0
+                              : from == std::ios_base::cur ? gptr() - eback()
+                                                           : egptr() - eback();
+        if (base + offset < 0 || base + offset > egptr() - eback()) return pos_type(off_type(-1));
+        setg(eback(), eback() + base + offset, egptr());
+        return pos_type(base + offset);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
 
 // toml11 parses nested arrays and inline tables by recursion, so a file of thousands of opening
 // brackets would exhaust the stack. Brackets are counted outside strings and comments; no real
@@ -153,8 +207,9 @@ void read_entries(const toml::value& document, std::vector<SymbolEntry>& entries
     }
 }
 
+// Reads the entries of text; source, when given, gets what a merge needs besides them (not the text).
 bool read_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
-               std::string& error, bool* appendable) {
+               std::string& error, SymbolsSource* source) {
     entries.clear();
     // toml11 reads past the end of its buffer on some malformed sequences inside strings, so the text
     // is checked to be UTF-8 (which TOML text must be) before it is parsed.
@@ -168,16 +223,65 @@ bool read_text(std::string_view text, const std::string& name, std::vector<Symbo
         return false;
     }
     try {
-        std::istringstream stream{std::string(text)};
+        TextStreamBuf buffer(text);
+        std::istream stream(&buffer);
         const toml::value document = toml::parse(stream, name);
         read_entries(document, entries);
-        if (appendable != nullptr) *appendable = func_appendable(document);
+        if (source != nullptr) source->func_appendable = func_appendable(document);
     } catch (const std::exception& e) {
         // toml11 quotes the offending lines, which may hold control characters
         error = kParseFailed + escaped_text(e.what(), true);
         return false;
     }
+    if (source != nullptr) {
+        source->starts.clear();
+        for (const SymbolEntry& entry : entries) source->starts.push_back(entry.pc);
+        std::sort(source->starts.begin(), source->starts.end());
+    }
     return true;
+}
+
+// What a path names: nothing (an empty path, a missing file, or one whose status cannot be read), a
+// regular file, or something else.
+enum class Found { nothing, regular_file, other };
+
+Found find_file(const std::filesystem::path& file) {
+    if (file.empty()) return Found::nothing;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) return Found::nothing;
+    return std::filesystem::is_regular_file(status) ? Found::regular_file : Found::other;
+}
+
+// The file's bytes into text: none when nothing is there. False with the reader's message when the
+// path names no regular file, or the file cannot be read.
+bool read_bytes(const std::filesystem::path& file, std::string& text, std::string& error) {
+    text.clear();
+    const Found found = find_file(file);
+    if (found == Found::nothing) return true;
+    // A folder, FIFO or device is no symbols file: reading one would fail oddly, block or look empty.
+    if (found == Found::other) {
+        error = kParseFailed + file.string() + " is not a regular file";
+        return false;
+    }
+    try {
+        if (read_file(file, text)) return true;
+        error = kParseFailed + file.string() + " cannot be read";
+    } catch (const std::exception& e) {
+        error = kParseFailed + std::string(e.what());
+    }
+    return false;
+}
+
+// Whether read_bytes would give exactly text, found without reading the file into a copy.
+bool still_holds(const std::filesystem::path& file, std::string_view text) {
+    const Found found = find_file(file);
+    if (found != Found::regular_file) return found == Found::nothing && text.empty();
+    try {
+        return holds_bytes(file, text);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -210,32 +314,24 @@ bool appended_reads_back(const SymbolsSource& source, std::string_view grown) {
 bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& entries, std::string& error,
                   SymbolsSource* source) {
     entries.clear();
-    if (source != nullptr) *source = {"", true};
-    if (file.empty()) return true;
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) return true;
-
-    const std::string name = file.string();
-    // A folder, FIFO or device is no symbols file: reading one would fail oddly, block or look empty.
-    if (!std::filesystem::is_regular_file(status)) {
-        error = kParseFailed + name + " is not a regular file";
-        return false;
-    }
     std::string text;
-    try {
-        if (!read_file(file, text)) {
-            error = kParseFailed + name + " cannot be read";
-            return false;
-        }
-    } catch (const std::exception& e) {
-        error = kParseFailed + std::string(e.what());
-        return false;
+    if (!read_bytes(file, text, error)) return false;
+    SymbolsSource read{"", true, {}};
+    if (!text.empty() && !read_text(text, file.string(), entries, error, &read)) return false;
+    if (source != nullptr) {
+        *source = std::move(read);
+        source->text = std::move(text);
     }
-    bool appendable = false;
-    if (!read_text(text, name, entries, error, &appendable)) return false;
-    if (source != nullptr) *source = {std::move(text), appendable};
     return true;
+}
+
+const SymbolsSource* current_symbols(const std::filesystem::path& file, const SymbolsSource* earlier,
+                                     SymbolsSource& fresh, std::string& error) {
+    // The file is compared with what was read before rather than read into a second copy: then a merge
+    // needs no more memory than the read did.
+    if (earlier != nullptr && still_holds(file, earlier->text)) return earlier;
+    std::vector<SymbolEntry> entries;
+    return load_symbols(file, entries, error, &fresh) ? &fresh : nullptr;
 }
 
 }  // namespace Quillfer::Analysis

@@ -1,6 +1,7 @@
 // The symbols file (symbols.toml): hand-edited [[func]] tables naming function starts.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,11 +11,13 @@
 
 namespace Quillfer::Analysis {
 
-// What a reading saw besides the entries, so that text appended to the file can be checked without
-// reading the whole file again.
+// What a reading saw besides the entries' names, kept for a merge into the same file: the merge then
+// needs no second parse of an unchanged file, and text appended to it is checked without reading the
+// whole file again.
 struct SymbolsSource {
-    std::string text;              // the bytes read; empty when there is no file
-    bool func_appendable = false;  // func is absent, or an array of [[func]] tables that more may follow
+    std::string text;                   // the bytes read; empty when there is no file
+    bool func_appendable = false;       // func is absent, or an array of [[func]] tables that more may follow
+    std::vector<std::uint32_t> starts;  // the pc of every entry, ascending, repeats kept
 };
 
 // Reads the [[func]] entries of a symbols file in file order; entries without a pc or a name are
@@ -27,6 +30,12 @@ bool load_symbols(const std::filesystem::path& file, std::vector<SymbolEntry>& e
 // The same reading of symbols text already in memory; name stands for the file in messages.
 bool read_symbols_text(std::string_view text, const std::string& name, std::vector<SymbolEntry>& entries,
                        std::string& error);
+
+// The reading of the file as it is now, for a merge into it: `earlier` itself when the file still holds
+// the bytes earlier was read from (a missing file holds none), else a new reading left in fresh. Null,
+// with load_symbols's message in error, when the file does not read now.
+const SymbolsSource* current_symbols(const std::filesystem::path& file, const SymbolsSource* earlier,
+                                     SymbolsSource& fresh, std::string& error);
 
 // Whether grown, the source text followed by appended lines, surely reads back as a symbols file,
 // judged from the appended lines alone. They must be blank lines, comments, [[func]] headers and

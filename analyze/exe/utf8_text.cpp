@@ -1,7 +1,8 @@
-// UTF-8 validity checks (RFC 3629).
+// UTF-8 validity checks (RFC 3629), and the one loop that makes outside text safe to show.
 #include "analyze/exe/utf8_text.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -54,7 +55,7 @@ bool is_control_sequence(std::string_view text, std::size_t at, std::size_t leng
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
 }
 
-std::string escaped_text(std::string_view text, bool keep_line_feeds) {
+std::string safe_text(std::string_view text, Replacement how, bool keep_line_feeds) {
     std::string safe;
     safe.reserve(text.size());
     std::size_t i = 0;
@@ -66,11 +67,36 @@ std::string escaped_text(std::string_view text, bool keep_line_feeds) {
             i += length;
             continue;
         }
-        for (const std::size_t end = i + (length == 0 ? 1 : length); i < end; ++i) {
-            safe += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i]));
+        const std::size_t end = i + (length == 0 ? 1 : length);
+        if (how == Replacement::question_mark) {
+            safe += '?';
+            i = end;
+            continue;
+        }
+        for (; i < end; ++i) {
+            fmt::format_to(std::back_inserter(safe), "\\x{:02X}", static_cast<unsigned char>(text[i]));
         }
     }
     return safe;
+}
+
+std::string escaped_text(std::string_view text, bool keep_line_feeds) {
+    return safe_text(text, Replacement::hex_bytes, keep_line_feeds);
+}
+
+bool is_safe_text(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0 || is_control_sequence(text, i, length)) return false;
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace Quillfer

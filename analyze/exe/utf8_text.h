@@ -1,6 +1,6 @@
-// UTF-8 validity of outside text: the symbols file must be UTF-8 before the TOML reader sees it, names
-// taken from outside are checked before they go into a generated file, and file bytes quoted in an
-// error line are made safe for a terminal.
+// UTF-8 validity of outside text: the symbols file must be UTF-8 before the TOML reader sees it, and
+// outside text (names, file bytes quoted in an error line) is made safe for a line of a generated file
+// and for a terminal.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +20,21 @@ std::size_t first_invalid_utf8(std::string_view text);
 // Whether the well-formed sequence of `length` bytes at text[at] is a control character: C0, DEL or C1.
 bool is_control_sequence(std::string_view text, std::size_t at, std::size_t length);
 
-// The text with every control character and every byte that is no UTF-8 written as \xHH (upper-case
-// hexadecimal, one per byte); other UTF-8 text is kept. Line feeds are kept when keep_line_feeds is
-// set, for messages of several lines.
+// How safe_text writes what it replaces.
+enum class Replacement {
+    hex_bytes,      // \xHH per byte, upper-case hexadecimal
+    question_mark,  // one '?' per character, or per byte that is no UTF-8
+};
+
+// The text with every control character (C0, DEL, C1) and every byte that is no UTF-8 replaced; other
+// UTF-8 text is kept, and line feeds too when keep_line_feeds is set (messages of several lines).
+std::string safe_text(std::string_view text, Replacement how, bool keep_line_feeds = false);
+
+// safe_text written as \xHH: outside text in an error message, in a line of a line-based output or on
+// the terminal, where a control character could end a row or act on the terminal.
 std::string escaped_text(std::string_view text, bool keep_line_feeds = false);
+
+// Whether safe_text would keep text as it is (no line feeds kept), found without making a copy.
+bool is_safe_text(std::string_view text);
 
 }  // namespace Quillfer

@@ -6,20 +6,7 @@
 namespace Quillfer::Analysis {
 
 std::string comment_text(std::string_view text) {
-    std::string safe;
-    safe.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = utf8_sequence_length(text, i);
-        if (length == 0 || is_control_sequence(text, i, length)) {
-            safe += '?';
-            i += length == 0 ? 1 : length;
-        } else {
-            safe.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return safe;
+    return safe_text(text, Replacement::question_mark);
 }
 
 }  // namespace Quillfer::Analysis

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
+#include "analyze/report/line_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -30,8 +31,8 @@ void append_top_lists(const AnalysisDb& db, std::size_t top, std::string& out) {
     out += "\nMost-called functions (best first targets for naming):\n";
     for (std::size_t i = 0; i < ranked.size() && i < top; ++i) {
         const FunctionRecord& f = *ranked[i];
-        fmt::format_to(o, "  {:>4} callers  0x{:08X}  {:<28} {:<9} {}\n", f.in_degree, f.addr, f.name,
-                       confidence_name(f.confidence), f.prototype);
+        fmt::format_to(o, "  {:>4} callers  0x{:08X}  {:<28} {:<9} {}\n", f.in_degree, f.addr,
+                       LineText{f.name}, confidence_name(f.confidence), LineText{f.prototype});
     }
 
     std::vector<const IndirectSite*> unresolved;
@@ -44,7 +45,7 @@ void append_top_lists(const AnalysisDb& db, std::size_t top, std::string& out) {
         const IndirectSite& site = *unresolved[i];
         const FunctionRecord* f = db.find(site.func);
         fmt::format_to(o, "  0x{:08X}  {} ${:<2}  in {}\n", site.pc, site.kind, site.reg,
-                       f != nullptr ? f->name : std::string("?"));
+                       LineText{f != nullptr ? std::string_view(f->name) : "?"});
     }
     if (unresolved.size() > top) fmt::format_to(o, "  \u2026 {} more\n", unresolved.size() - top);
 }

@@ -11,6 +11,7 @@
 #include "analyze/db/analysis_db.h"
 #include "analyze/db/disassembly.h"
 #include "analyze/report/analysis_export.h"
+#include "analyze/report/line_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -23,9 +24,10 @@ void write_section(std::ostream& o, fmt::memory_buffer& text, const AnalysisDb& 
     text.clear();
     const fmt::appender out(text);
     fmt::format_to(out, "\n/* ------------------------------------------------------------ */\n");
-    fmt::format_to(out, "/* {}  [0x{:08X}..0x{:08X})  {} bytes */\n", f.name, f.addr, f.end, f.size);
-    fmt::format_to(out, "/* {}  confidence={} ({}) */\n", f.prototype, confidence_name(f.confidence),
-                   f.confidence_reason);
+    fmt::format_to(out, "/* {}  [0x{:08X}..0x{:08X})  {} bytes */\n", LineText{f.name}, f.addr, f.end,
+                   f.size);
+    fmt::format_to(out, "/* {}  confidence={} ({}) */\n", LineText{f.prototype},
+                   confidence_name(f.confidence), f.confidence_reason);
     fmt::format_to(out, "/* callers={} callees={} frame={} saved={} */\n", f.in_degree, f.out_degree,
                    f.stack_frame, saved_regs_str(f.saved));
     if (!f.confident) {

@@ -1,5 +1,6 @@
-// Function table writer and the comparison with an earlier table. The table has no quoting: names are
-// written as the database holds them, and the reader takes the first four fields of each row.
+// Function table writer and the comparison with an earlier table. The table has no quoting: a name is
+// written as the database holds it but for its control characters, written as \xHH so that a row stays
+// one line, and the reader takes the first four fields of each row.
 #include "analyze/report/function_table.h"
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "analyze/db/analysis_db.h"
 #include "analyze/report/analysis_export.h"
+#include "analyze/report/line_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -65,9 +67,10 @@ bool write_tsv(const AnalysisDb& db, const std::filesystem::path& path, std::str
     std::ostream& o = out.stream();
     o << kHeader;
     for (const FunctionRecord& f : db.functions) {
-        o << fmt::format("0x{:08X}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", f.addr, f.size, f.name,
-                         confidence_name(f.confidence), f.args, f.returns_v0 || f.returns_v1 ? "u32" : "void",
-                         f.in_degree, f.out_degree, f.stack_frame, saved_regs_str(f.saved), tags_of(f));
+        o << fmt::format("0x{:08X}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\t{}\n", f.addr, f.size,
+                         LineText{f.name}, confidence_name(f.confidence), f.args,
+                         f.returns_v0 || f.returns_v1 ? "u32" : "void", f.in_degree, f.out_degree,
+                         f.stack_frame, saved_regs_str(f.saved), tags_of(f));
     }
     return close_out(out, message);
 }
@@ -113,24 +116,27 @@ std::string diff_text(const AnalysisDb& db, const std::string& path_text, const 
         const std::string confidence = confidence_name(f.confidence);
         const auto it = rows.find(f.addr);
         if (it == rows.end()) {
-            fmt::format_to(o, "  + 0x{:08X}  {:<28} {} ({} bytes)\n", f.addr, f.name, confidence, f.size);
+            fmt::format_to(o, "  + 0x{:08X}  {:<28} {} ({} bytes)\n", f.addr, LineText{f.name}, confidence,
+                           f.size);
             ++added;
             continue;
         }
         const Prev& prev = it->second;
         if (prev.size != f.size) {
-            fmt::format_to(o, "  ~ 0x{:08X}  {:<28} size {} -> {}\n", f.addr, f.name, prev.size, f.size);
+            fmt::format_to(o, "  ~ 0x{:08X}  {:<28} size {} -> {}\n", f.addr, LineText{f.name}, prev.size,
+                           f.size);
             ++resized;
         }
         if (prev.confidence != confidence) {
-            fmt::format_to(o, "  ~ 0x{:08X}  {:<28} {} -> {}\n", f.addr, f.name, prev.confidence, confidence);
+            fmt::format_to(o, "  ~ 0x{:08X}  {:<28} {} -> {}\n", f.addr, LineText{f.name},
+                           LineText{prev.confidence}, confidence);
             ++regraded;
         }
     }
     for (const auto& [address, prev] : rows) {
         if (db.find(address) != nullptr) continue;
-        fmt::format_to(o, "  - 0x{:08X}  {:<28} {} (no longer discovered)\n", address, prev.name,
-                       prev.confidence);
+        fmt::format_to(o, "  - 0x{:08X}  {:<28} {} (no longer discovered)\n", address, LineText{prev.name},
+                       LineText{prev.confidence});
         ++removed;
     }
     fmt::format_to(o, "\n  {} added, {} removed, {} resized, {} confidence changes\n\n", added, removed,

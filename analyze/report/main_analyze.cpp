@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "analyze/db/analysis_db.h"
+#include "analyze/db/symbols_file.h"
 #include "analyze/exe/ps1_exe_parser.h"
 #include "analyze/platform/heap_reuse.h"
 #include "analyze/platform/stdout_mute.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using Quillfer::Analysis::AnalysisDb;
+using Quillfer::Analysis::SymbolsSource;
 
 void write_text(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -59,7 +61,7 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 // Loads the image, prints the opening line and builds the database. False with the message when the
 // image does not load or the analysis fails.
 bool analyse(RunSettings& s, std::optional<Quillfer::PS1Executable>& exe, AnalysisDb& db,
-             std::string& message) {
+             SymbolsSource& symbols_read, std::string& message) {
     if (s.no_refs) s.options.collect_refs = false;
     exe = Quillfer::PS1ExeParser::parse_file(s.input, message);
     if (!exe) return false;
@@ -78,12 +80,15 @@ bool analyse(RunSettings& s, std::optional<Quillfer::PS1Executable>& exe, Analys
         write_text(stdout, line + "\n");
     }
     StdoutMute mute(s.quiet);
-    db = Quillfer::Analysis::build_analysis_db(*exe, image_name, s.options, message);
+    // a merge writes into the symbols file the build reads, so the build's reading is kept for it
+    db = Quillfer::Analysis::build_analysis_db(*exe, image_name, s.options, message,
+                                               s.emit_symbols ? &symbols_read : nullptr);
     return message.empty();
 }
 
 // The JSON documents, the symbols merge, the symbol list and the Ghidra script, in that order.
-bool write_database_outputs(const RunSettings& s, const AnalysisDb& db, std::string& message) {
+bool write_database_outputs(const RunSettings& s, const AnalysisDb& db, const SymbolsSource& symbols_read,
+                            std::string& message) {
     if (!s.out_dir.empty()) {
         if (!Quillfer::Analysis::write_json_bundle(db, s.out_dir, !s.no_refs, message)) return false;
         write_text(stdout, "  wrote " + s.out_dir + "/analysis.json, edges.json, indirect.json" +
@@ -94,7 +99,8 @@ bool write_database_outputs(const RunSettings& s, const AnalysisDb& db, std::str
             message = "--emit-symbols requires --symbols <path>";
             return false;
         }
-        if (!Quillfer::Analysis::write_symbols_toml(db, s.options.symbols, s.min_confidence, true, message)) {
+        if (!Quillfer::Analysis::write_symbols_toml(db, s.options.symbols, s.min_confidence, true, message,
+                                                    &symbols_read)) {
             return false;
         }
     }
@@ -149,11 +155,12 @@ int run(RunSettings& s) {
     std::string message;
     std::optional<Quillfer::PS1Executable> exe;
     AnalysisDb db;
-    if (!analyse(s, exe, db, message)) return fail(message);
+    SymbolsSource symbols_read;
+    if (!analyse(s, exe, db, symbols_read, message)) return fail(message);
 
     if (!s.quiet) Quillfer::Analysis::print_report(db, s.top);
     if (stdout_failed()) return fail(kStdoutFailure);
-    if (!write_database_outputs(s, db, message)) return fail(message);
+    if (!write_database_outputs(s, db, symbols_read, message)) return fail(message);
 
     // A --diff naming the table that --emit-tsv replaces compares against the earlier table.
     const bool diff_read_first =

@@ -1,5 +1,5 @@
 // Symbol address list and Ghidra import script. The image name is outside text in comment lines, so it
-// goes through comment_text; function names in the script are string literals, escaped.
+// goes through comment_text; function names are LineText in the list and string literals in the script.
 #include "analyze/report/symbol_exports.h"
 
 #include <fmt/format.h>
@@ -7,6 +7,7 @@
 #include "analyze/db/analysis_db.h"
 #include "analyze/report/analysis_export.h"
 #include "analyze/report/comment_text.h"
+#include "analyze/report/line_text.h"
 
 namespace Quillfer::Analysis {
 
@@ -44,8 +45,8 @@ bool write_symbol_addrs(const AnalysisDb& db, const std::filesystem::path& file,
     o << "// Static analysis only; no runtime evidence was consulted.\n";
     for (const FunctionRecord& f : db.functions) {
         if (f.is_data) continue;
-        o << fmt::format("{} = 0x{:08X}; // type:func size:0x{:X} conf:{}{}\n", f.name, f.addr, f.size,
-                         confidence_name(f.confidence), f.user_named ? " named" : "");
+        o << fmt::format("{} = 0x{:08X}; // type:func size:0x{:X} conf:{}{}\n", LineText{f.name}, f.addr,
+                         f.size, confidence_name(f.confidence), f.user_named ? " named" : "");
     }
     return close_out(out, error);
 }

@@ -2,10 +2,9 @@
 // appended after them; names and notes are written unescaped, which the read-back check guards.
 #include "analyze/report/symbols_merge.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <set>
 #include <system_error>
 #include <vector>
 
@@ -27,20 +26,6 @@ std::string note_of(const FunctionRecord& f) {
                        f.leaf ? "leaf" : "non-leaf");
 }
 
-// The whole file as bytes; a missing file is empty text. False when a file is there but cannot be read.
-bool read_existing(const std::filesystem::path& path, std::string& text) {
-    text.clear();
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) {
-        return !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // The file the new text replaces: through a symbolic link, its target, so the link stays a link and
 // the target is still replaced whole rather than rewritten in place.
 std::filesystem::path replaced_file(const std::filesystem::path& path) {
@@ -53,25 +38,21 @@ std::filesystem::path replaced_file(const std::filesystem::path& path) {
 }  // namespace
 
 bool write_symbols_toml(const AnalysisDb& db, const std::filesystem::path& path, Confidence minimum,
-                        bool collect, std::string& error) {
-    std::vector<SymbolEntry> entries;
-    SymbolsSource source;
-    if (!load_symbols(path, entries, error, &source)) return false;
-    std::set<std::uint32_t> known;
-    for (const SymbolEntry& e : entries) known.insert(e.pc);
-
-    std::string current;
-    if (!read_existing(path, current)) {
-        error = "cannot read " + path.string();
-        return false;
-    }
+                        bool collect, std::string& error, const SymbolsSource* earlier) {
+    SymbolsSource fresh;
+    const SymbolsSource* source = current_symbols(path, earlier, fresh, error);
+    if (source == nullptr) return false;
+    const std::vector<std::uint32_t>& known = source->starts;
 
     std::string appended;
     unsigned appended_count = 0;
     if (collect) {
         auto o = std::back_inserter(appended);
         for (const FunctionRecord& f : db.functions) {
-            if (f.is_data || f.confidence > minimum || known.contains(f.addr)) continue;
+            if (f.is_data || f.confidence > minimum ||
+                std::binary_search(known.begin(), known.end(), f.addr)) {
+                continue;
+            }
             fmt::format_to(o,
                            "\n[[func]]\npc = 0x{:08X}\nname = \"{}\"\nemit = false\nstatus = \"guessed\"\n"
                            "note = \"{}\"\n",
@@ -80,14 +61,14 @@ bool write_symbols_toml(const AnalysisDb& db, const std::filesystem::path& path,
         }
     }
     if (appended_count == 0) {
-        const std::string line = fmt::format("  symbols.toml: {} entries, none new\n", entries.size());
+        const std::string line = fmt::format("  symbols.toml: {} entries, none new\n", known.size());
         std::fwrite(line.data(), 1, line.size(), stdout);
         return true;
     }
 
     std::string text;
-    if (!current.empty()) {
-        text = current;
+    if (!source->text.empty()) {
+        text = source->text;
         if (text.back() != '\n') text += '\n';
     } else {
         text = fmt::format(
@@ -103,7 +84,7 @@ bool write_symbols_toml(const AnalysisDb& db, const std::filesystem::path& path,
     // Appending [[func]] can clash with what the file already holds (an inline func = [...] array), so
     // the grown text must read back before it replaces the file. The existing text was read above, so
     // only the added lines are checked; where they are not plainly safe the whole text is read again.
-    if (!appended_reads_back(source, text)) {
+    if (!appended_reads_back(*source, text)) {
         std::vector<SymbolEntry> reread;
         if (!read_symbols_text(text, path.string(), reread, error)) return false;
     }
@@ -119,8 +100,8 @@ bool write_symbols_toml(const AnalysisDb& db, const std::filesystem::path& path,
         error = "cannot write " + path.string();
         return false;
     }
-    const std::string line = fmt::format("  symbols.toml: {} existing entries kept, {} appended\n",
-                                         entries.size(), appended_count);
+    const std::string line =
+        fmt::format("  symbols.toml: {} existing entries kept, {} appended\n", known.size(), appended_count);
     std::fwrite(line.data(), 1, line.size(), stdout);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "analyze/db/analysis_db.h"
 #include "analyze/report/analysis_export.h"
+#include "analyze/report/line_text.h"
 #include "analyze/report/widescreen_scan.h"
 
 namespace Quillfer::Analysis {
@@ -65,7 +66,7 @@ void append_kind(std::string& out, const WsScanResult& result, const AnalysisDb&
         const WsCandidate& c = *sites[i];
         const FunctionRecord* f = db.find(c.func);
         fmt::format_to(o, "      0x{:08X}  {:>3}%  {:<26} in {}\n", c.pc, c.confidence, c.instr,
-                       f != nullptr ? f->name : std::string("?"));
+                       LineText{f != nullptr ? std::string_view(f->name) : "?"});
         fmt::format_to(o, "                      {}\n", c.evidence);
     }
 }

@@ -3,7 +3,7 @@
 # and checked against analysis.json, the comparison with edited tables (also when --diff names the
 # table --emit-tsv replaces), the symbols merge read with tomllib, the symbol list, the Ghidra script
 # compiled and run under stand-in Ghidra modules (Python 3 and Jython 2.7), the listing against
-# objdump, and the write failures.
+# objdump, names with control characters through every writer, and the write failures.
 # Arguments: <quillfer-analyze> <launcher (unused)> <fixtures dir>
 . "$(dirname "$0")/analyze_harness.sh"
 
@@ -371,6 +371,120 @@ assert first == '# q?[[func]]?pc = 1?name = "evil"?raise SystemExit(7)?.exe — 
 assert open(d + '/syms.txt', encoding='utf-8').readline().startswith('// q?[[func]]?pc = 1?')
 ran = subprocess.run([sys.executable, stub, d + '/import.py'], capture_output=True, text=True)
 assert ran.returncode == 0 and ran.stdout.startswith('quillfer: '), (ran.returncode, ran.stderr[-300:])
+PY
+
+# --- names with control characters, through every writer ---------------------------------------------------
+# One table of hostile names, given by TOML escapes: every line-based output and the console show them with
+# each control character as \xHH, JSON and the Ghidra script carry them exactly, and the symbols merge keeps
+# them. The expected text is worked out here from Unicode's own control category (Cc), not from our code.
+h=$work/hostile
+mkdir -p "$h"
+/usr/bin/python3 - "$c/o/analysis.json" "$h/s.toml" <<'PY'
+import json, sys
+names = ['line\\u000Afeed', 'tab\\u0009here', '\\u001B[31mred\\u001B[0m', 'nul\\u0000byte', 'del\\u007Fete',
+         'carriage\\u000Dreturn', 'c1\\u009B2J', 'gr\u00f6\u00dfe_\u95a2\u6570']
+code = [f for f in json.load(open(sys.argv[1]))['functions'] if not f['is_data']]
+assert len(code) > len(names)
+with open(sys.argv[2], 'w', encoding='utf-8') as out:
+    for f, name in zip(code, names):
+        out.write('[[func]]\npc = 0x%08X\nname = "%s"\n' % (f['addr'], name))
+PY
+cp "$h/s.toml" "$h/s.before"
+run "$exe" --top 100 --symbols "$h/s.toml" --emit-symbols --min-confidence low --out "$h/o" --emit-tsv "$h/f.tsv" \
+    --disasm "$h/l.s" --emit-symbol-addrs "$h/syms.txt" --emit-ghidra "$h/import.py"
+[ "$rc" -eq 0 ] && [ ! -s "$work/err" ] || fail "hostile names: exit code $rc: $(cat "$work/err")"
+cp "$work/out" "$h/console"
+# an earlier table without two of the named rows, and with a row that holds raw control characters
+/usr/bin/python3 - "$h/f.tsv" "$h/earlier.tsv" <<'PY'
+import sys
+lines = open(sys.argv[1], 'rb').read().split(b'\n')[:-1]
+rows = [lines[0]] + [l for l in lines[1:] if not l.split(b'\t')[2].startswith((b'line', b'tab'))]
+rows.append(b'0x80000010\t8\tgone\x1b]0;title\x07\thigh\x1b[2J\t0\tvoid\t0\t0\t0\t\tleaf')
+open(sys.argv[2], 'wb').write(b'\n'.join(rows) + b'\n')
+PY
+run "$exe" --quiet --symbols "$h/s.toml" --diff "$h/earlier.tsv"
+[ "$rc" -eq 0 ] && [ ! -s "$work/err" ] || fail "hostile names, --diff: exit code $rc: $(cat "$work/err")"
+/usr/bin/python3 - "$h" "$work/out" "$work/ghidra_stub.py" <<'PY' || fail "hostile names"
+import csv, json, re, subprocess, sys, tomllib, unicodedata
+h, diff, stub = sys.argv[1:4]
+problems = []
+def check(ok, text):
+    if not ok:
+        problems.append(text)
+
+def shown(text):
+    return ''.join(''.join('\\x%02X' % b for b in ch.encode()) if unicodedata.category(ch) == 'Cc' else ch
+                   for ch in text)
+
+def lines_only(where, text):
+    check(all(ch == '\n' or unicodedata.category(ch) != 'Cc' for ch in text), where + ': a raw control character')
+
+before = tomllib.load(open(h + '/s.before', 'rb'))['func']
+names = {e['pc']: e['name'] for e in before}
+funcs = json.load(open(h + '/o/analysis.json'))['functions']
+code = [f for f in funcs if not f['is_data']]
+
+# JSON and the symbols file carry the names exactly; the merge appended the rest after the kept bytes
+check({f['addr']: f['name'] for f in funcs if f['addr'] in names} == names, 'JSON names')
+merged = open(h + '/s.toml', 'rb').read()
+check(merged.startswith(open(h + '/s.before', 'rb').read()), 'merge: the existing bytes kept')
+check([(e['pc'], e['name']) for e in tomllib.loads(merged.decode())['func']] ==
+      [(e['pc'], e['name']) for e in before] + [(f['addr'], f['name']) for f in code if f['addr'] not in names],
+      'merge: entries read back')
+
+# the Ghidra script run under stand-ins creates the functions under their exact names
+ran = subprocess.run([sys.executable, stub, h + '/import.py'], capture_output=True,
+                     env={'PYTHONIOENCODING': 'utf-8'})
+check(ran.returncode == 0, 'script run: %r' % ran.stderr[-300:])
+check(all(('create %08X %s\n' % (f['addr'], f['name'])).encode() in ran.stdout for f in code), 'script names')
+
+# the function table: one row per record, the names escaped
+text = open(h + '/f.tsv', encoding='utf-8', newline='').read()
+lines_only('table', text.replace('\t', ' '))
+rows = list(csv.reader(open(h + '/f.tsv', newline='', encoding='utf-8'), delimiter='\t', quoting=csv.QUOTE_NONE))
+check(len(rows) == len(funcs) + 1 and all(len(r) == 11 for r in rows), 'table rows: %d' % len(rows))
+check([r[2] for r in rows[1:]] == [shown(f['name']) for f in funcs], 'table names')
+
+# the listing: one section per code record, its header and the jal targets' names escaped (files are read
+# with newline='' so that a raw carriage return is not taken for a line end)
+text = open(h + '/l.s', encoding='utf-8', newline='').read()
+lines_only('listing', text)
+sections = text.split('\n/* ------------------------------------------------------------ */\n')[1:]
+check(len(sections) == len(code), 'listing sections')
+for f, section in zip(code, sections):
+    head = section.split('\n')
+    check(head[0].startswith('/* %s  [0x%08X..' % (shown(f['name']), f['addr'])), 'listing header ' + head[0])
+    check(head[1].startswith('/* %s  confidence=' % shown(f['sig']['prototype'])), 'listing grade line ' + head[1])
+by_addr = {f['addr']: f['name'] for f in funcs}
+targets = re.findall(r' jal +0x([0-9A-F]{8}) <(.*)>$', text, re.M)
+check(any(int(a, 16) in names for a, _ in targets), 'listing: no call to a named function')
+check(all(name == shown(by_addr[int(a, 16)]) for a, name in targets), 'listing call names')
+
+# the symbol list
+text = open(h + '/syms.txt', encoding='utf-8', newline='').read()
+lines_only('symbol list', text)
+check(text.split('\n')[2:-1] == ['%s = 0x%08X; // type:func size:0x%X conf:%s%s' % (
+    shown(f['name']), f['addr'], f['size'], f['confidence'], ' named' if f['user_named'] else '') for f in code],
+    'symbol list lines')
+
+# the console: the report lists every function, and the comparison names what it read from the table
+text = open(h + '/console', encoding='utf-8', newline='').read()
+lines_only('console', text)
+for f in code:
+    check(re.search(r'^ +\d+ callers  0x%08X  %s +%s +%s$' % (f['addr'], re.escape(shown(f['name'])),
+          f['confidence'], re.escape(shown(f['sig']['prototype']))), text, re.M), 'console line of %08X' % f['addr'])
+text = open(diff, encoding='utf-8', newline='').read()
+lines_only('comparison', text)
+added = [f for f in funcs if f['name'].startswith(('line', 'tab'))]
+check(all('  + 0x%08X  %-28s %s (' % (f['addr'], shown(f['name']), f['confidence']) in text for f in added),
+      'comparison: added rows')
+check('  - 0x80000010  %-28s %s (no longer discovered)\n' % ('gone\\x1B]0;title\\x07', 'high\\x1B[2J') in text,
+      'comparison: removed row')
+check('  2 added, 1 removed, 0 resized, 0 confidence changes' in text, 'comparison counts')
+
+for p in problems:
+    print('PROBLEM ' + p)
+sys.exit(1 if problems else 0)
 PY
 
 # --- listing of one function --------------------------------------------------------------------------------

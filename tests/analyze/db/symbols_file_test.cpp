@@ -300,7 +300,7 @@ TEST(AppendedReadsBack, NeverSafeWhereTheWholeReadFails) {
 }
 
 TEST(AppendedReadsBack, TextThatIsNotTheSourceIsNotJudged) {
-    SymbolsSource source{"[[func]]\npc = 1\nname = \"a\"\n", true};
+    SymbolsSource source{"[[func]]\npc = 1\nname = \"a\"\n", true, {}};
     EXPECT_FALSE(appended_reads_back(source, "[[func]]\npc = 2\nname = \"a\"\n[[func]]\npc = 0x10\n"));
     EXPECT_TRUE(appended_reads_back(source, source.text + "[[func]]\npc = 0x10\n"));
 }

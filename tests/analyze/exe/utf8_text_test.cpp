@@ -1,5 +1,5 @@
-// Escaping file bytes for an error line: control characters and bytes that are no UTF-8 become \xHH,
-// other UTF-8 text stays as it is.
+// Escaping outside text for a line or a terminal: control characters and bytes that are no UTF-8 become
+// \xHH, other UTF-8 text stays as it is, and the quick test for text that needs no escape agrees.
 #include "analyze/exe/utf8_text.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +41,7 @@ TEST(EscapedText, ControlAndInvalidBytesOnly) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(escaped_text(c.text), c.escaped);
+        EXPECT_EQ(is_safe_text(c.text), c.escaped == c.text);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -150,6 +151,65 @@ TEST(SymbolsMerge, NothingNewLeavesTheFileAlone) {
     EXPECT_TRUE(write_symbols_toml(sample_db(), scratch / "off.toml", Confidence::low, false, error));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  symbols.toml: 0 entries, none new\n");
     EXPECT_FALSE(fs::exists(scratch / "off.toml"));
+}
+
+// The analysis's reading is handed to the merge, which parses the file again only when it no longer
+// holds the bytes read. The reading given here knows one start more than its file (the thunk), so an
+// appended thunk shows that the file was read again.
+TEST(SymbolsMerge, AnEarlierReadingStandsWhileTheFileIsUnchanged) {
+    const std::string listed = "[[func]]\npc = 0x80010000\nname = \"start\"\n";
+    struct Case {
+        const char* name;
+        void (*change)(const fs::path& file);
+        std::string text;  // the file afterwards
+        const char* said;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const fs::path&) {}, listed + appended_by("high") + kHighBlock,
+         "  symbols.toml: 2 existing entries kept, 1 appended\n"},
+        {"same size, other bytes",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary) << "[[func]]\npc = 0x80010000\nname = \"stars\"\n";
+         },
+         "[[func]]\npc = 0x80010000\nname = \"stars\"\n" + appended_by("high") + kThunkBlock + kHighBlock,
+         "  symbols.toml: 1 existing entries kept, 2 appended\n"},
+        {"grown", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "# more\n"; },
+         listed + "# more\n" + appended_by("high") + kThunkBlock + kHighBlock,
+         "  symbols.toml: 1 existing entries kept, 2 appended\n"},
+        {"removed", [](const fs::path& file) { fs::remove(file); },
+         kHeader + appended_by("high") + kMainBlock + kThunkBlock + kHighBlock,
+         "  symbols.toml: 0 existing entries kept, 3 appended\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        const fs::path path = scratch.write("symbols.toml", listed);
+        std::vector<SymbolEntry> entries;
+        SymbolsSource earlier;
+        std::string error;
+        ASSERT_TRUE(load_symbols(path, entries, error, &earlier)) << error;
+        ASSERT_EQ(earlier.starts, std::vector<std::uint32_t>{0x80010000});
+        earlier.starts.push_back(0x80010020);
+        c.change(path);
+
+        testing::internal::CaptureStdout();
+        const bool ok = write_symbols_toml(mergeable_db(), path, Confidence::high, true, error, &earlier);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(read_bytes(path), c.text);
+    }
+
+    // a file that turned into a folder fails as the first reading would have
+    Scratch scratch;
+    SymbolsSource earlier{"", true, {}};
+    fs::create_directory(scratch / "symbols.toml");
+    std::string error;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(write_symbols_toml(mergeable_db(), scratch / "symbols.toml", Confidence::high, true, error,
+                                    &earlier));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(error,
+              "symbols.toml parse failed: " + (scratch / "symbols.toml").string() + " is not a regular file");
 }
 
 TEST(SymbolsMerge, FilesThatStayAsTheyWere) {
