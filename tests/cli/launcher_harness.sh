@@ -118,26 +118,22 @@ exec {pause_fd}<> <(:)  # a pipe nobody writes: `read -t` on it pauses without s
 pause() {  # <seconds>
     read -r -t "$1" -u "$pause_fd" || true
 }
-# Waits until the launcher has drawn what it was given to draw: until its CPU time stays still for
-# `tenths` tenths of a second (a drawn frame costs it some 20 ms of CPU, so a drawing launcher never
-# stays still that long). It only goes still when it waits for events, which it does once every count
-# of frames has run out, every fade and notice is over and no install runs; a wait for a fixed time
-# would assume a frame rate. Before a key meant for the end of the keys' pause after a game or a
-# capture, wait for half a second (settle 5).
+# Waits until the launcher has drawn what it was given to draw: until its CPU time grows by at most one
+# clock tick over `tenths` tenths of a second. A drawn frame costs it some 20 ms of CPU (two ticks), so a
+# drawing launcher never looks still that long, while an idle one is still charged a stray tick now and
+# then (its wake-ups for the release check and a dialog's pick, its other threads), more often on a
+# loaded machine. It only goes still when it waits for events, which it does once every count of frames
+# has run out, every fade and notice is over and no install runs; a wait for a fixed time would assume a
+# frame rate. Before a key meant for the end of the keys' pause after a game or a capture, wait for
+# half a second (settle 5).
 settle() {  # [tenths of a second, default 3]
-    local need=${1:-3} last now same=0
-    last=$(cpu_ticks)
-    for _ in $(seq 1 600); do
+    local need=${1:-3} i
+    local -a ticks=("$(cpu_ticks)")
+    for i in $(seq 1 600); do
         pause 0.1
         kill -0 "$pid" 2>/dev/null || fail "the launcher ended"
-        now=$(cpu_ticks)
-        if [ "$now" = "$last" ]; then
-            same=$((same + 1))
-            [ "$same" -ge "$need" ] && return 0
-        else
-            same=0
-            last=$now
-        fi
+        ticks[i]=$(cpu_ticks)
+        [ "$i" -ge "$need" ] && [ $((ticks[i] - ticks[i - need])) -le 1 ] && return 0
     done
     fail "the launcher did not go still within a minute"
 }

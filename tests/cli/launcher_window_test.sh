@@ -147,7 +147,7 @@ stop_within_5s
 
 # 10. SIGTERM ends a window that idles (nothing moved for seconds)
 start "$work/repo/bin/launcher"
-settle 30
+pause 3  # idle already (start waits for that); three more seconds of it, whatever the machine's load
 stop_within_5s
 
 echo "launcher window: all checks passed"
