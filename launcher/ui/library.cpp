@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // the keyboard frame: where it is, NavMoveRequestCancel
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/disc_folder_scan.h"
@@ -27,6 +26,7 @@
 #include "launcher/ui/app.h"
 #include "launcher/ui/game_page.h"
 #include "launcher/ui/image.h"
+#include "launcher/ui/keyboard_frame.h"
 #include "launcher/ui/model/library_model.h"
 #include "launcher/ui/model/page_model.h"
 #include "launcher/ui/play.h"
@@ -76,14 +76,6 @@ void draw_card_status(const GameEntry& game, float x, float top, float width, fl
         ImGui::TextDisabled("%s", fit_width(text, width).c_str());
     }
     ImGui::PopStyleVar();
-}
-
-// Whether Dear ImGui's keyboard frame is on an item of the card whose child window just ended.
-bool frame_on_last_card() {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiWindow* library = ImGui::GetCurrentWindow();
-    return g.NavId != 0 && !library->DC.ChildWindows.empty() &&
-           g.NavWindow == library->DC.ChildWindows.back();
 }
 
 void starts_install(UiState& ui, App& app, int game) {
@@ -205,7 +197,7 @@ struct CardFrame {
 
 // Records the id of the item just drawn as the card's item k and takes the frame there when asked.
 void card_item(const CardFrame& nav, int k) {
-    (*nav.ids)[static_cast<std::size_t>(k)] = ImGui::GetItemID();
+    (*nav.ids)[static_cast<std::size_t>(k)] = last_item_id();
     if (nav.take == k) take_keyboard_frame(nav.show);
 }
 
@@ -249,9 +241,9 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, const 
     const bool selected = ui.selected_game == i;
 
     // flattened: the keyboard frame moves between the cards' buttons and the bottom bar
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NavFlattened;
-    if (ImGui::BeginChild("card", ImVec2(geo.width, geo.height), false, flags)) {
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    if (begin_flattened_child("card", ImVec2(geo.width, geo.height), flags)) {
         const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
         draw_card_surface(ui, i, geo, pal, selected, hovered);
         if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ui.selected_game = i;
@@ -268,11 +260,10 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, const 
 // then left alone); Dear ImGui's step is cancelled otherwise.
 LibrarySpot library_key_step(const UiState& ui, const Frame& frame) {
     if (!frame.nav_allowed) return {};
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const bool shown = !g.NavDisableHighlight && g.NavId != 0;
+    const bool shown = keyboard_frame_shown();
     const bool up = frame.input.pressed(NavKey::kUp) || frame.input.pressed(GamepadButton::kDpadUp);
     const bool down = frame.input.pressed(NavKey::kDown) || frame.input.pressed(GamepadButton::kDpadDown);
-    const LibrarySpot at = library_spot(ui.library_items, ImGui::GetFocusID());
+    const LibrarySpot at = library_spot(ui.library_items, keyboard_frame_item());
     const int n = static_cast<int>(ui.collection.games.size());
     const bool row_enabled =
         at.card >= 0 && at.card < n && !ui.collection.games[static_cast<std::size_t>(at.card)].exe.empty();
@@ -289,7 +280,7 @@ void draw_bottom_bar(UiState& ui, Frame& frame, bool take_frame) {
     const bool needs = needs_discs(ui.collection.games);
     if (needs) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.35f, 0.22f, 0.10f, 1.0f));
     if (ImGui::Button(T("Carpeta de mis discos..."))) frame.actions.emplace_back(kPickDiscsFolderAction);
-    ui.library_items.bottom_bar = ImGui::GetItemID();
+    ui.library_items.bottom_bar = last_item_id();
     if (take_frame) take_keyboard_frame(true);
     if (needs) ImGui::PopStyleColor();
     if (ImGui::IsItemHovered())
@@ -352,11 +343,10 @@ void draw_library(UiState& ui, Frame& frame) {
     // Left/Right belong to the selection: the keyboard frame goes to the new card, not where Dear
     // ImGui's own step would take it
     const bool stepped = ui.selected_game != before;
-    if (stepped) ImGui::NavMoveRequestCancel();
+    if (stepped) cancel_keyboard_move();
     const LibrarySpot to = stepped ? LibrarySpot{} : library_key_step(ui, frame);
     // a mouse click moves Dear ImGui's focus too, but hides the frame: only a shown frame selects
-    const bool frame_moved =
-        !ImGui::GetCurrentContext()->NavDisableHighlight && ImGui::GetFocusID() != ui.library_frame_item;
+    const bool frame_moved = keyboard_frame_shown() && keyboard_frame_item() != ui.library_frame_item;
     int framed_card = -1;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const CardGeometry geo = card_geometry(avail.x, avail.y, n, g_ui());
@@ -370,12 +360,12 @@ void draw_library(UiState& ui, Frame& frame) {
             if (to.card == i) nav.take = to.kind == LibrarySpot::Kind::kCardMain ? 0 : 1;
             ImGui::PushID(i);
             draw_card(ui, frame, i, geo, nav);
-            if (frame_on_last_card()) framed_card = i;
+            if (keyboard_frame_in_last_child()) framed_card = i;
             ImGui::PopID();
         }
     }
     ui.selected_game = follow_keyboard_frame(ui.selected_game, stepped, frame_moved, framed_card);
-    ui.library_frame_item = ImGui::GetFocusID();
+    ui.library_frame_item = keyboard_frame_item();
     draw_bottom_bar(ui, frame, to.kind == LibrarySpot::Kind::kBottomBar);
 }
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <imgui.h>
-
 #include "launcher/collection/collection.h"
 #include "launcher/collection/game_refresh.h"
 #include "launcher/collection/launcher_state.h"
@@ -114,8 +112,6 @@ void play_game(UiState& ui, App& app, int index) {
     report_run(ui, index, exit_code);
 
     show_window(app.window);
-    ImGuiIO& io = ImGui::GetIO();
-    io.ClearInputKeys();
-    io.ClearInputCharacters();
+    forget_held_keys(ui);
     ui.input_cooldown = kCooldownAfterRun;
 }
