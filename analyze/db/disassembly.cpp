@@ -133,8 +133,8 @@ void jump_text(LineWriter& b, const DecodedInstruction& d, std::string_view m, c
     const FunctionRecord* f = db != nullptr ? db->find(d.jump_target) : nullptr;
     if (f == nullptr) return;
     // a name from the symbols file may hold control characters, which must not break the line
-    const std::string escaped = is_safe_text(f->name) ? std::string() : escaped_text(f->name);
-    const std::string_view name = escaped.empty() ? std::string_view(f->name) : escaped;
+    std::string storage;
+    const std::string_view name = line_text_view(f->name, storage);
     b.room(name.size() + 3);
     append(b, " <");
     append(b, name);

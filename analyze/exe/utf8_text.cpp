@@ -55,29 +55,51 @@ bool is_control_sequence(std::string_view text, std::size_t at, std::size_t leng
     return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
 }
 
+namespace {
+
+// Where safe_text's next replacement starts, at or after `at`, and how many bytes it replaces: a whole
+// control character, or one byte that is no UTF-8. `at` is npos when nothing is left to replace.
+struct Unsafe {
+    std::size_t at = std::string_view::npos;
+    std::size_t length = 0;
+};
+
+Unsafe next_unsafe(std::string_view text, std::size_t at, bool keep_line_feeds) {
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        // printable ASCII, nearly all of any name, is passed without decoding
+        if (byte >= 0x20 && byte < 0x7F) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_length(text, at);
+        if (length == 0) return {at, 1};
+        const bool line_feed = keep_line_feeds && byte == '\n';
+        if (!line_feed && is_control_sequence(text, at, length)) return {at, length};
+        at += length;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string safe_text(std::string_view text, Replacement how, bool keep_line_feeds) {
     std::string safe;
     safe.reserve(text.size());
     std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = utf8_sequence_length(text, i);
-        const bool line_feed = keep_line_feeds && text[i] == '\n';
-        if (length != 0 && (line_feed || !is_control_sequence(text, i, length))) {
-            safe.append(text.substr(i, length));
-            i += length;
-            continue;
-        }
-        const std::size_t end = i + (length == 0 ? 1 : length);
+    for (;;) {
+        const Unsafe unsafe = next_unsafe(text, i, keep_line_feeds);
+        safe.append(text.substr(i, unsafe.at - i));
+        if (unsafe.at == std::string_view::npos) return safe;
+        i = unsafe.at + unsafe.length;
         if (how == Replacement::question_mark) {
             safe += '?';
-            i = end;
             continue;
         }
-        for (; i < end; ++i) {
-            fmt::format_to(std::back_inserter(safe), "\\x{:02X}", static_cast<unsigned char>(text[i]));
+        for (std::size_t k = unsafe.at; k < i; ++k) {
+            fmt::format_to(std::back_inserter(safe), "\\x{:02X}", static_cast<unsigned char>(text[k]));
         }
     }
-    return safe;
 }
 
 std::string escaped_text(std::string_view text, bool keep_line_feeds) {
@@ -85,18 +107,13 @@ std::string escaped_text(std::string_view text, bool keep_line_feeds) {
 }
 
 bool is_safe_text(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = utf8_sequence_length(text, i);
-        if (length == 0 || is_control_sequence(text, i, length)) return false;
-        i += length;
-    }
-    return true;
+    return next_unsafe(text, 0, false).at == std::string_view::npos;
+}
+
+std::string_view line_text_view(std::string_view text, std::string& storage) {
+    if (is_safe_text(text)) return text;
+    storage = escaped_text(text);
+    return storage;
 }
 
 }  // namespace Quillfer

@@ -37,4 +37,8 @@ std::string escaped_text(std::string_view text, bool keep_line_feeds = false);
 // Whether safe_text would keep text as it is (no line feeds kept), found without making a copy.
 bool is_safe_text(std::string_view text);
 
+// escaped_text(text) as a view: text itself when it needs no escape, as nearly every name does, so no
+// copy is made; else the escaped text, kept in `storage`.
+std::string_view line_text_view(std::string_view text, std::string& storage);
+
 }  // namespace Quillfer

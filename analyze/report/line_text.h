@@ -3,6 +3,7 @@
 // (escaped_text), so that one cannot split a row or act on the terminal; other text is kept.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -22,9 +23,7 @@ template <>
 struct fmt::formatter<Quillfer::Analysis::LineText> : fmt::formatter<std::string_view> {
     template <typename Context>
     auto format(const Quillfer::Analysis::LineText& value, Context& context) const {
-        // nearly every name needs no escape, and then no copy is made
-        if (Quillfer::is_safe_text(value.text))
-            return formatter<std::string_view>::format(value.text, context);
-        return formatter<std::string_view>::format(Quillfer::escaped_text(value.text), context);
+        std::string storage;
+        return formatter<std::string_view>::format(Quillfer::line_text_view(value.text, storage), context);
     }
 };

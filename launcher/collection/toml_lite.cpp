@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "launcher/collection/i18n.h"
 #include "launcher/platform/disk_flush.h"
 
 namespace tl {
@@ -16,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Only regular files count as openable: a folder would "open" and read nothing, a FIFO would hang.
 bool open_regular(const fs::path& path, std::ifstream& in) {
@@ -48,7 +52,14 @@ void for_each_line(std::string_view text, F on_line) {
     }
 }
 
-std::string clean(std::string_view line) { return trim(strip_comment(line)); }
+// "<path>: <what><reason>", for what the player's message has no room for.
+void print_to_stderr(const fs::path& path, const char* what, const std::error_code& reason) {
+    std::fprintf(stderr, "%s: %s%s\n", path.c_str(), what, reason.message().c_str());
+}
+
+std::string clean(std::string_view line) {
+    return trim(strip_comment(line));
+}
 
 const std::string* find_raw(const Doc& doc, std::string_view table, std::string_view key) {
     auto t = doc.find(table);
@@ -278,20 +289,36 @@ bool write_lines(const std::filesystem::path& path, const std::vector<std::strin
         content += ending;
     }
 
-    std::error_code rename_error;
-    return replace_file(path, content, rename_error);
+    ReplaceFailure failure;
+    if (replace_file(path, content, failure)) return true;
+    print_save_failure(path, failure.reason);
+    return false;
 }
 
-bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error) {
-    rename_error.clear();
-    const fs::path tmp = platform::write_new_file_beside(path, bytes);
+bool replace_file(const std::filesystem::path& path, std::string_view bytes, ReplaceFailure& failure) {
+    failure = {};
+    const fs::path tmp = platform::write_new_file_beside(path, bytes, failure.reason);
     if (tmp.empty()) return false;
-    if (!platform::move_file_durably(tmp, path, rename_error)) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);  // gone already when only the folder's flush failed
-        return false;
+    std::error_code move_error;
+    switch (platform::move_file_durably(tmp, path, move_error)) {
+        case platform::MoveResult::kMoved:
+            return true;
+        case platform::MoveResult::kNotFlushed:
+            // the new file is in place and readable; only a power cut soon after could still undo it
+            print_to_stderr(path, T("se guardó, pero su carpeta no se pudo volcar al disco: "), move_error);
+            return true;
+        case platform::MoveResult::kNotMoved:
+            break;
     }
-    return true;
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    failure.reason = move_error;
+    failure.at_rename = true;
+    return false;
+}
+
+void print_save_failure(const std::filesystem::path& path, const std::error_code& reason) {
+    print_to_stderr(path, "", reason);
 }
 
 bool set_keys(const std::filesystem::path& path, std::string_view table,

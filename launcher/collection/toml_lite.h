@@ -1,7 +1,7 @@
 // A small line-oriented reader for the TOML/INI subset of the launcher's configuration files, the
 // line reader and writer the in-place editors build on, the file replacement every writer goes through,
-// and the helpers that decode raw value text. Nothing here throws or reports an error text; unreadable
-// files read as empty.
+// and the helpers that decode raw value text. Nothing here throws or makes a message for the player; a
+// failed save's reason goes to standard error. Unreadable files read as empty.
 #pragma once
 
 #include <cstddef>
@@ -48,16 +48,25 @@ std::string read_head(const std::filesystem::path& path, std::size_t max_bytes);
 // file cannot be opened or a read fails part-way, so no editor rewrites a file it only half read.
 bool read_lines(const std::filesystem::path& path, std::vector<std::string>& lines);
 // Replaces the file with these lines, in the file's own line ending (CR LF when its first line has
-// one, else LF), through replace_file. True only when every byte was written, flushed and renamed;
-// on failure the file is untouched and the temporary file removed.
+// one, else LF), through replace_file. True when the new file is in place; on failure the file is
+// untouched, the temporary file removed and the reason written to standard error.
 bool write_lines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// Why replace_file failed: the system's reason, and whether the new file was made but could not be
+// renamed over the old one (else it could not be made or written).
+struct ReplaceFailure {
+    std::error_code reason;
+    bool at_rename = false;
+};
 // Replaces the file's bytes through a new temporary file beside it whose name no other writer shares
 // ("<path>.<16 hex digits>.tmp"), every write and the close checked, the bytes forced onto the disk, a
 // rename and the folder forced onto the disk, so that even a power cut leaves the old file or the new one
-// whole. True when all of it succeeded; on failure the file is untouched (or, when only the folder could
-// not be flushed, already the new one), the temporary file removed, and rename_error set when the rename
-// or the folder's flush failed.
-bool replace_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& rename_error);
+// whole. The new file keeps the old one's mode. True once the new file is in place: when only the
+// folder's flush failed, that goes to standard error. On failure the file is untouched, the temporary
+// file removed and `failure` says why.
+bool replace_file(const std::filesystem::path& path, std::string_view bytes, ReplaceFailure& failure);
+// Writes "<path>: <reason>" to standard error: why a save failed, for callers whose message to the
+// player has no room for it.
+void print_save_failure(const std::filesystem::path& path, const std::error_code& reason);
 
 // Sets keys of one [table] in place, keeping every other line; adds the table at the end when missing.
 // Values are written exactly as given (already TOML text). True when the file was written.

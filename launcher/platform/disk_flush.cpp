@@ -1,21 +1,40 @@
-// fsync of the file before its rename and then of its folder, as POSIX asks for a rename to be durable.
-// On Windows the same is CreateFileW with CREATE_NEW, WriteFile, FlushFileBuffers, CloseHandle, then
-// MoveFileExW with MOVEFILE_WRITE_THROUGH.
+// fsync of the file before its rename and then of its folder, as POSIX asks for a rename to be durable;
+// the names of the new files, and the removal of what killed saves left under them.
 #include "launcher/platform/disk_flush.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <string>
 
 namespace platform {
 namespace {
 
 constexpr int kNameAttempts = 16;
+constexpr std::size_t kNumberDigits = 16;
+constexpr std::string_view kSuffix = ".tmp";
+// far longer than any save takes from its first write to its rename, even on a slow disk
+constexpr std::time_t kLeftoverSeconds = 10 * 60;
+
+std::error_code error_of(int number) {
+    return std::error_code(number, std::generic_category());
+}
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
 
 // A number for a temporary name. O_EXCL is what keeps writers apart; the random part only makes a
 // clash, and so a retry, unlikely. Without a random source the process id and a count still differ.
@@ -26,40 +45,71 @@ std::uint64_t fresh_number() {
     return number ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++count;
 }
 
-// A new file beside `target` under a fresh name, opened for writing; -1 when none could be made.
-int create_beside(const std::filesystem::path& target, std::filesystem::path& name) {
+// Whether `name` is "<base>.<16 lower-case hex digits>.tmp", the only shape create_beside makes.
+bool is_temporary_name(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + 1 + kNumberDigits + kSuffix.size()) return false;
+    if (!name.starts_with(base) || name[base.size()] != '.' || !name.ends_with(kSuffix)) return false;
+    const std::string_view digits = name.substr(base.size() + 1, kNumberDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Best effort: a leftover that cannot be removed now is tried again by the next save.
+void remove_old_leftovers(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string base = target.filename().native();
+    const std::time_t now = std::time(nullptr);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        if (!is_temporary_name(path.filename().native(), base)) continue;
+        // a link or a folder under that name is no save's file; lstat reads the type and the age at once
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (now - info.st_mtime >= kLeftoverSeconds) ::unlink(path.c_str());
+    }
+}
+
+// A new file beside `target` under a fresh name, opened for writing; -1 with `failure` set when none
+// could be made.
+int create_beside(const std::filesystem::path& target, std::filesystem::path& name, int& failure) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(fresh_number()));
         name = target;
         name += suffix;
-        int fd;
-        do {
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
+        failure = errno;
+        if (failure != EEXIST) break;
     }
     name.clear();
     return -1;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+// The new file takes the old one's mode before any byte is in it, so a private file stays private. A
+// file system without modes refuses the change and keeps its own, which is no reason to fail the save.
+void keep_mode(const std::filesystem::path& target, int fd) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) (void)::fchmod(fd, info.st_mode & 07777);
+}
+
+// 0 or the error number of the write that failed.
+int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
 // fsync of a folder through a descriptor of its own; 0 or the error number.
 int sync_folder(const std::filesystem::path& folder) {
-    int fd;
-    do {
-        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
@@ -68,32 +118,42 @@ int sync_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path write_new_file_beside(const std::filesystem::path& target, std::string_view bytes) {
+std::filesystem::path write_new_file_beside(const std::filesystem::path& target, std::string_view bytes,
+                                            std::error_code& error) {
+    error.clear();
+    remove_old_leftovers(target);
     std::filesystem::path name;
-    const int fd = create_beside(target, name);
-    if (fd < 0) return {};
+    int failure = 0;
+    const int fd = create_beside(target, name, failure);
+    if (fd < 0) {
+        error = error_of(failure);
+        return {};
+    }
+    keep_mode(target, fd);
     // the bytes reach the disk before the caller's rename: after a power cut the target holds the old
     // file or the new one, never an empty one
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    failure = write_all(fd, bytes);
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
     // a failed close can be a failed write-back (NFS); never retried, the descriptor is gone either way
-    ok = ::close(fd) == 0 && ok;
-    if (ok) return name;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0) return name;
     ::unlink(name.c_str());
+    error = error_of(failure);
     return {};
 }
 
-bool move_file_durably(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::error_code& error) {
+MoveResult move_file_durably(const std::filesystem::path& from, const std::filesystem::path& to,
+                             std::error_code& error) {
     error.clear();
     std::filesystem::rename(from, to, error);
-    if (error) return false;
+    if (error) return MoveResult::kNotMoved;
     std::filesystem::path folder = to.parent_path();
     if (folder.empty()) folder = ".";
     const int result = sync_folder(folder);
     // some file systems cannot flush a folder at all; there the rename is as durable as it gets
-    if (result == 0 || result == EINVAL || result == ENOTSUP) return true;
-    error = std::error_code(result, std::generic_category());
-    return false;
+    if (result == 0 || result == EINVAL || result == ENOTSUP) return MoveResult::kMoved;
+    error = error_of(result);
+    return MoveResult::kNotFlushed;
 }
 
 }  // namespace platform

@@ -259,13 +259,14 @@ bool import_one(std::vector<uint8_t>& card, const CardSave& save, bool replace, 
 
 bool write_card_file(const std::filesystem::path& card, const std::vector<uint8_t>& image,
                      std::string& error) {
-    std::error_code rename_error;
+    tl::ReplaceFailure failure;
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (tl::replace_file(card, bytes, rename_error)) return true;
-    if (rename_error) {
-        error = std::string(T("No se pudo reemplazar la memory card: ")) + rename_error.message();
+    if (tl::replace_file(card, bytes, failure)) return true;
+    if (failure.at_rename) {
+        error = std::string(T("No se pudo reemplazar la memory card: ")) + failure.reason.message();
     } else {
         error = T("No se pudo escribir la memory card.");
+        tl::print_save_failure(card, failure.reason);
     }
     return false;
 }

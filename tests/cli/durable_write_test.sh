@@ -87,4 +87,12 @@ for problem in problems:
     print("problem:", problem)
 sys.exit(1 if problems else 0)
 PY
+# A save whose only failure is the folder's flush after the rename: strace makes every fsync of the
+# folder fail with EIO; the card is in place, so the import must be reported as done, the failed flush on
+# standard error (the test itself checks both).
+settings_tests="$(dirname "$tests_bin")/launcher_settings_test"
+mkdir cards
+strace -f -qq -o /dev/null -P cards -e trace=fsync -e inject=fsync:error=EIO \
+    "$settings_tests" --gtest_also_run_disabled_tests --gtest_filter=SaveImport.DISABLED_FolderFlushFails \
+    >log 2>&1 || { cat log; fail "save with a failing folder flush"; }
 echo "durable writes: ok"

@@ -1,7 +1,13 @@
-// Exact control-flow primitives: the class of every transfer form, register writes, and the constant
+// Exact control-flow primitives: the class of every transfer form, the successors every walk takes from
+// it, register writes, and the constant
 // behind a jr/jalr, including a gcc -Os tail call whose second path branches back to the jr.
 #include "analyze/exe/exact_control_flow.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "analyze/exe/ps1_exe_parser.h"
@@ -13,6 +19,7 @@ using namespace discovery_test;
 using Quillfer::exact_classify_cf;
 using Quillfer::exact_instruction_writes_gpr;
 using Quillfer::exact_resolve_constant_transfer;
+using Quillfer::exact_successors;
 using Quillfer::ExactCf;
 using Quillfer::ExactCfKind;
 
@@ -81,6 +88,95 @@ TEST(ExactClassifyCf, EveryTransferForm) {
         EXPECT_EQ(cf.kind, c.kind);
         EXPECT_EQ(cf.target, c.target);
     }
+}
+
+// Records every hook exact_successors calls, in order, as "hook address" or "hook from -> to".
+struct RecordingWalk {
+    std::vector<std::string> calls;
+    void delay_slot(std::uint32_t x) { calls.push_back(fmt::format("slot {:08X}", x)); }
+    void next(std::uint32_t x) { calls.push_back(fmt::format("next {:08X}", x)); }
+    void branch(std::uint32_t x) { calls.push_back(fmt::format("branch {:08X}", x)); }
+};
+// The same with every optional hook.
+struct FullRecordingWalk : RecordingWalk {
+    void jump(std::uint32_t a, std::uint32_t x) {
+        calls.push_back(fmt::format("jump {:08X} -> {:08X}", a, x));
+    }
+    void call(std::uint32_t a, std::uint32_t x) {
+        calls.push_back(fmt::format("call {:08X} -> {:08X}", a, x));
+    }
+    void exit(std::uint32_t a) { calls.push_back(fmt::format("exit {:08X}", a)); }
+    void indirect_jump(std::uint32_t a, std::uint32_t reg) {
+        calls.push_back(fmt::format("indirect_jump {:08X} ${}", a, reg));
+    }
+    void indirect_call(std::uint32_t a, std::uint32_t reg) {
+        calls.push_back(fmt::format("indirect_call {:08X} ${}", a, reg));
+    }
+};
+
+// The successors of one word of each kind, in the order every walk takes them, once with every hook and
+// once with only the required ones: a jump without its hook is taken like a branch, a call without its
+// hook still falls through after its delay slot, and the others without theirs add nothing.
+TEST(ExactSuccessors, EveryKindInOrderWithAndWithoutTheOptionalHooks) {
+    constexpr std::uint32_t a = 0x80010000;
+    constexpr std::uint32_t back = 0x8000FFF0;
+    using Calls = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::uint32_t word;
+        Calls full;
+        Calls required_only;
+    };
+    const Case cases[] = {
+        {"addu", r_type(kT0, kT1, kT2, 0, 0x21), {"next 80010004"}, {"next 80010004"}},
+        {"beq $t0, $t1",
+         branch(4, kT0, kT1, a, back),
+         {"slot 80010004", "next 80010008", "branch 8000FFF0"},
+         {"slot 80010004", "next 80010008", "branch 8000FFF0"}},
+        {"bne $t0, $t0",
+         branch(5, kT0, kT0, a, back),
+         {"slot 80010004", "next 80010008"},
+         {"slot 80010004", "next 80010008"}},
+        // the annulled delay slot of a likely branch never taken is no successor
+        {"bnel $t0, $t0", branch(21, kT0, kT0, a, back), {"next 80010008"}, {"next 80010008"}},
+        {"j",
+         j_type(2, 0x80012340),
+         {"slot 80010004", "jump 80010000 -> 80012340"},
+         {"slot 80010004", "branch 80012340"}},
+        {"beq $zero, $zero",
+         branch(4, 0, 0, a, back),
+         {"slot 80010004", "jump 80010000 -> 8000FFF0"},
+         {"slot 80010004", "branch 8000FFF0"}},
+        {"jal",
+         j_type(3, 0x80020000),
+         {"slot 80010004", "next 80010008", "call 80010000 -> 80020000"},
+         {"slot 80010004", "next 80010008"}},
+        {"bgezal $zero",
+         branch(1, 0, 17, a, back),
+         {"slot 80010004", "next 80010008", "call 80010000 -> 8000FFF0"},
+         {"slot 80010004", "next 80010008"}},
+        {"jr $ra", kJrRa, {"slot 80010004", "exit 80010000"}, {"slot 80010004"}},
+        {"jr $t0",
+         r_type(kT0, 0, 0, 0, 8),
+         {"slot 80010004", "indirect_jump 80010000 $8"},
+         {"slot 80010004"}},
+        {"jalr $ra, $t9",
+         r_type(kT9, 0, kRa, 0, 9),
+         {"slot 80010004", "next 80010008", "indirect_call 80010000 $25"},
+         {"slot 80010004", "next 80010008"}},
+    };
+    std::set<ExactCfKind> kinds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kinds.insert(exact_classify_cf(a, c.word).kind);
+        FullRecordingWalk full;
+        exact_successors(a, c.word, full);
+        EXPECT_EQ(full.calls, c.full);
+        RecordingWalk required_only;
+        exact_successors(a, c.word, required_only);
+        EXPECT_EQ(required_only.calls, c.required_only);
+    }
+    EXPECT_EQ(kinds.size(), 9u);  // every ExactCfKind
 }
 
 TEST(ExactInstructionWritesGpr, WritersAndNonWriters) {

@@ -1,10 +1,12 @@
 // Escaping outside text for a line or a terminal: control characters and bytes that are no UTF-8 become
-// \xHH, other UTF-8 text stays as it is, and the quick test for text that needs no escape agrees.
+// \xHH, other UTF-8 text stays as it is, and the quick test for text that needs no escape and the view
+// that copies only text needing one agree.
 #include "analyze/exe/utf8_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace Quillfer {
 namespace {
@@ -42,6 +44,11 @@ TEST(EscapedText, ControlAndInvalidBytesOnly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(escaped_text(c.text), c.escaped);
         EXPECT_EQ(is_safe_text(c.text), c.escaped == c.text);
+        std::string storage;
+        const std::string_view line = line_text_view(c.text, storage);
+        EXPECT_EQ(line, c.escaped);
+        // text that needs no escape is not copied
+        EXPECT_EQ(line.data() == c.text.data(), c.escaped == c.text);
     }
 }
 

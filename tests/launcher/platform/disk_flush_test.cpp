@@ -2,6 +2,7 @@
 // move nothing.
 #include "launcher/platform/disk_flush.h"
 
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -25,9 +26,11 @@ TEST(DiskFlush, NewFilesBesideTheTargetNeverShareAName) {
     ScratchDir dir;
     write_file(dir / "card.mcd", "old");
     write_file(dir / "card.mcd.tmp", "leftover");
-    const fs::path first = platform::write_new_file_beside(dir / "card.mcd", "first");
-    const fs::path second = platform::write_new_file_beside(dir / "card.mcd", std::string(70000, 's'));
-    const fs::path empty = platform::write_new_file_beside(dir / "card.mcd", "");
+    std::error_code error;
+    const fs::path first = platform::write_new_file_beside(dir / "card.mcd", "first", error);
+    const fs::path second = platform::write_new_file_beside(dir / "card.mcd", std::string(70000, 's'), error);
+    const fs::path empty = platform::write_new_file_beside(dir / "card.mcd", "", error);
+    EXPECT_FALSE(error);
     for (const fs::path& made : {first, second, empty}) {
         EXPECT_EQ(made.parent_path(), dir.path());
         EXPECT_TRUE(std::regex_match(made.filename().string(), std::regex(R"(card\.mcd\.[0-9a-f]{16}\.tmp)")))
@@ -43,18 +46,32 @@ TEST(DiskFlush, NewFilesBesideTheTargetNeverShareAName) {
     EXPECT_EQ(read_file(dir / "card.mcd.tmp"), "leftover");
 }
 
-// A file that cannot be made or written whole leaves nothing behind.
-TEST(DiskFlush, FailedNewFileLeavesNothing) {
-    ScratchDir dir;
-    write_file(dir / "a file", "x");
-    EXPECT_TRUE(platform::write_new_file_beside(dir / "missing" / "card.mcd", "bytes").empty());
-    EXPECT_TRUE(platform::write_new_file_beside(dir / "a file" / "card.mcd", "bytes").empty());
-    {
-        FileSizeLimit limit(4096);
-        EXPECT_TRUE(platform::write_new_file_beside(dir / "card.mcd", std::string(5000, 'x')).empty());
+// A file that cannot be made or written whole leaves nothing behind, and the system's reason comes back.
+TEST(DiskFlush, FailedNewFileLeavesNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* target;
+        rlim_t size_cap;  // 0: none
+        std::errc reason;
+    };
+    const Case kCases[] = {
+        {"missing folder", "missing/card.mcd", 0, std::errc::no_such_file_or_directory},
+        {"a file where the folder should be", "a file/card.mcd", 0, std::errc::not_a_directory},
+        {"the bytes do not fit", "card.mcd", 4096, std::errc::file_too_large},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir / "a file", "x");
+        std::error_code error;
+        std::optional<FileSizeLimit> limit;
+        if (c.size_cap != 0) limit.emplace(c.size_cap);
+        EXPECT_TRUE(platform::write_new_file_beside(dir / c.target, std::string(5000, 'x'), error).empty());
+        limit.reset();
+        EXPECT_EQ(error, c.reason) << error.message();
+        EXPECT_TRUE(temporary_files(dir.path()).empty());
+        EXPECT_FALSE(fs::exists(dir / "missing"));
     }
-    EXPECT_TRUE(temporary_files(dir.path()).empty());
-    EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
 TEST(DiskFlush, MovesOverTheOldFileOrMovesNothing) {
@@ -62,14 +79,14 @@ TEST(DiskFlush, MovesOverTheOldFileOrMovesNothing) {
         const char* name;
         const char* from;
         const char* to;
-        bool moved;
+        platform::MoveResult result;
     };
     const Case kCases[] = {
-        {"over an existing file", "new.tmp", "state.ini", true},
-        {"to a new name", "new.tmp", "fresh.ini", true},
-        {"missing source", "gone.tmp", "state.ini", false},
-        {"missing target folder", "new.tmp", "nope/state.ini", false},
-        {"a folder in the target's place", "new.tmp", "taken/state.ini", false},
+        {"over an existing file", "new.tmp", "state.ini", platform::MoveResult::kMoved},
+        {"to a new name", "new.tmp", "fresh.ini", platform::MoveResult::kMoved},
+        {"missing source", "gone.tmp", "state.ini", platform::MoveResult::kNotMoved},
+        {"missing target folder", "new.tmp", "nope/state.ini", platform::MoveResult::kNotMoved},
+        {"a folder in the target's place", "new.tmp", "taken/state.ini", platform::MoveResult::kNotMoved},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -78,9 +95,10 @@ TEST(DiskFlush, MovesOverTheOldFileOrMovesNothing) {
         write_file(dir / "new.tmp", "new");
         fs::create_directories(dir / "taken" / "state.ini" / "inside");
         std::error_code error;
-        EXPECT_EQ(platform::move_file_durably(dir / c.from, dir / c.to, error), c.moved);
-        EXPECT_EQ(static_cast<bool>(error), !c.moved);
-        if (c.moved) {
+        const bool moved = c.result == platform::MoveResult::kMoved;
+        EXPECT_EQ(platform::move_file_durably(dir / c.from, dir / c.to, error), c.result);
+        EXPECT_EQ(static_cast<bool>(error), !moved);
+        if (moved) {
             EXPECT_EQ(read_file(dir / c.to), "new");
             EXPECT_FALSE(fs::exists(dir / c.from));
         } else {

@@ -509,15 +509,16 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
         const char* name;
         bool card_there;  // else a new card is made
         std::function<void(const std::filesystem::path&)> obstruct;
-        bool no_writes;  // every write of this process fails
+        bool capped;  // files of this process cannot grow past 4 KiB (a card is 128 KiB)
         const char* error_start;
+        const char* stderr_reason;  // written after "<card>: " where the message has no room for it
     };
     const Case cases[] = {
         {"the backup folder is a file", true,
          [](const auto& p) { write_file(p.parent_path() / "respaldos", "x"); }, false,
-         "No se pudo respaldar la memory card: "},
+         "No se pudo respaldar la memory card: ", nullptr},
         {"the new card cannot be written", false, [](const auto&) {}, true,
-         "No se pudo escribir la memory card."},
+         "No se pudo escribir la memory card.", "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,10 +529,13 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
         const std::vector<CardSave> saves = read_source(fixture("cards/save.psv"));
         ImportRun run;
         {
-            std::optional<FileSizeLimit> no_writes;
-            if (c.no_writes) no_writes.emplace(0);
+            std::optional<FileSizeLimit> cap;
+            if (c.capped) cap.emplace(4096);
+            testing::internal::CaptureStderr();
             run = run_import(card, saves, false);
         }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.stderr_reason ? card.string() + ": " + c.stderr_reason + "\n" : "");
         EXPECT_FALSE(run.ok);
         EXPECT_TRUE(run.error.starts_with(c.error_start)) << run.error;
         EXPECT_GT(run.error.size(), std::string(c.error_start).size() - 1);
@@ -586,6 +590,21 @@ TEST(SaveImport, MessagesFollowTheInterfaceLanguage) {
     const ImportRun run = run_import(dir.path() / "card1.mcd", {one_block_save("S", 0, "Title")}, false);
     EXPECT_EQ(run.report, std::string(T("Importada: ")) + "Title\n");
     set_lang(Lang::Spanish);
+}
+
+// Run by tests/cli/durable_write_test.sh in a folder of its own, with every flush of the folder "cards"
+// failing: the card is replaced all the same, so the import is reported as done, and the failed flush
+// goes to standard error.
+TEST(SaveImport, DISABLED_FolderFlushFails) {
+    const std::filesystem::path card = "cards/card1.mcd";
+    testing::internal::CaptureStderr();
+    const ImportRun run = run_import(card, read_source(fixture("cards/save.psv")), false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(card_save_names(card).size(), 1u);
+    EXPECT_EQ(said,
+              "cards/card1.mcd: se guardó, pero su carpeta no se pudo volcar al disco: Input/output error\n");
 }
 
 // Run by tests/cli/save_import_clock_test.sh under a frozen clock, in a folder of its own.
