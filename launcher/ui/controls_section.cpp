@@ -87,7 +87,7 @@ float binding_width(const UiState& ui) {
 void table_header() {
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
     for (int c = 0; c < 4; ++c) {
-        ImGui::TableSetColumnIndex(c);
+        if (!ImGui::TableSetColumnIndex(c)) continue;
         ImGui::PushID(c);
         const char* name = ImGui::TableGetColumnName(c);
         ImGui::TableHeader(c == 0 ? wrap_words(name, ImGui::GetContentRegionAvail().x, text_width).c_str()

@@ -59,7 +59,9 @@ scroll_down() {  # the content pane, as far as the wheel goes
     settle
 }
 # Where a text was cut, as "x,y" lines, in a w x h box at x, y of a screenshot: an ellipsis is three
-# dots of at most 3 x 3 pixels brighter than any background, on one baseline, 1 to 4 pixels apart.
+# dots of at most 3 x 3 pixels 50 grey levels above the background of their row of pixels (the most
+# common grey of its first 12: a card's, a table row's or the header's), on one baseline, 1 to 4 pixels
+# apart, with nothing else over, under or beside them.
 ellipses() {  # <shot> <x> <y> <w> <h>
     convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -colorspace gray -depth 8 txt:- |
         awk -F'[:,() ]+' -v ox="$2" -v oy="$3" '
@@ -73,19 +75,34 @@ ellipses() {  # <shot> <x> <y> <w> <h>
                 j = root(j)
                 if (k != j) up[j] = k
             }
-            NR > 1 && $3 >= 60 {
-                k = $1 "," $2
-                up[k] = k
-                x[k] = $1
-                y[k] = $2
-                join(k, ($1 - 1) "," $2)
-                join(k, ($1 - 1) "," ($2 - 1))
-                join(k, $1 "," ($2 - 1))
-                join(k, ($1 + 1) "," ($2 - 1))
+            function take_row(  g, i, k, bg) {
+                for (g in count)
+                    if (bg == "" || count[g] > count[bg]) bg = g
+                for (i = 0; i < cols; i++) {
+                    if (grey[i] < bg + 50) continue
+                    k = i "," row
+                    up[k] = k
+                    x[k] = i
+                    y[k] = row
+                    join(k, (i - 1) "," row)
+                    join(k, (i - 1) "," (row - 1))
+                    join(k, i "," (row - 1))
+                    join(k, (i + 1) "," (row - 1))
+                }
+                split("", count)
+                cols = 0
+            }
+            NR > 1 {  # row by row, left to right
+                if ($2 != row && cols > 0) take_row()
+                row = $2
+                grey[cols++] = $3
+                if (cols <= 12) count[$3]++
             }
             END {
+                if (cols > 0) take_row()
                 for (k in up) {
                     r = root(k)
+                    size[r]++
                     if (!(r in x0) || x[k] < x0[r]) x0[r] = x[k]
                     if (!(r in x1) || x[k] > x1[r]) x1[r] = x[k]
                     if (!(r in y0) || y[k] < y0[r]) y0[r] = y[k]
@@ -97,18 +114,24 @@ ellipses() {  # <shot> <x> <y> <w> <h>
                         left[n] = x0[r]
                         right[n] = x1[r]
                         base[n] = y1[r]
+                        pixels[n] = size[r]
                     }
                 for (a = 1; a <= n; a++)
                     for (b = 1; b <= n; b++)
                         if (next_dot(a, b))
                             for (c = 1; c <= n; c++)
-                                if (next_dot(b, c) && !(a in seen)) {
+                                if (next_dot(b, c) && alone(a, b, c) && !(a in seen)) {
                                     seen[a] = 1
                                     print ox + left[a] "," oy + base[a]
                                 }
             }
             function next_dot(a, b) {
                 return (base[b] - base[a]) ^ 2 <= 1 && left[b] - right[a] >= 1 && left[b] - right[a] <= 4
+            }
+            function alone(a, b, c,  i, j, ink) {
+                for (i = left[a] - 1; i <= right[c] + 1; i++)
+                    for (j = base[a] - 10; j <= base[a] + 2; j++) ink += (i "," j) in up
+                return ink == pixels[a] + pixels[b] + pixels[c]
             }'
 }
 # The top of the controls table's header row (its background at the table's left edge), "" when the
