@@ -5,6 +5,7 @@
 //   actions   the bindings write, and the capture's
 #include "launcher/ui/controls_section.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "launcher/ui/capture.h"
 #include "launcher/ui/controls_map.h"
 #include "launcher/ui/model/bindings.h"
+#include "launcher/ui/model/controls_table.h"
+#include "launcher/ui/model/text_fit.h"
 #include "launcher/ui/screen.h"
 #include "launcher/ui/theme.h"
 #include "launcher/ui/ui_state.h"
@@ -30,9 +33,9 @@ bool row_exists(const ControlSettings& controls, int row) {
 
 // ---------------------------------------------------------------- table
 
-// One binding button; true when it was clicked. `conflict` colours it and explains why.
-bool binding_button(const char* text, bool capturing, bool conflict, const theme::Palette& palette) {
-    const float ui = g_ui();
+// One binding button `width` wide; true when it was clicked. `conflict` colours it and explains why.
+bool binding_button(const char* text, float width, bool capturing, bool conflict,
+                    const theme::Palette& palette) {
     int colours = 0;
     if (capturing) {
         ImGui::PushStyleColor(ImGuiCol_Button, palette.top);
@@ -43,24 +46,68 @@ bool binding_button(const char* text, bool capturing, bool conflict, const theme
         ++colours;
     }
     // "###b" keeps the id stable while the text changes
-    const bool clicked = ImGui::Button((std::string(text) + "###b").c_str(), ImVec2(200 * ui - 8 * ui, 0));
+    const bool clicked = ImGui::Button((std::string(text) + "###b").c_str(), ImVec2(width, 0));
     ImGui::PopStyleColor(colours);
     if (conflict && ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", T("Esta tecla también está asignada a otra acción."));
     return clicked;
 }
 
+// What row r's keyboard and pad buttons read.
+std::string key_text(const UiState& ui, int r) {
+    const std::string& key = ui.page_settings.controls.keys[r];
+    if (ui.capture.mode == CaptureMode::kKeyboard && ui.capture.row == r) return T("Aprieta una tecla...");
+    return key == "None" ? T("Sin asignar") : key;
+}
+
+std::string pad_text(const UiState& ui, int r) {
+    const std::string& pad = ui.page_settings.controls.pad[r];
+    if (ui.capture.mode == CaptureMode::kPad && ui.capture.row == r) return T("Aprieta un botón...");
+    return pad.empty() ? T("Sin asignar") : pad_source_label(pad);
+}
+
+// The binding columns' width: narrower in a small window, so that the actions beside them read whole.
+float binding_width(const UiState& ui) {
+    const float s = g_ui();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float action_need = text_width(T("Acción en el juego"));
+    // the capture prompts too, so that a click does not move the columns
+    float binding_need =
+        std::max(text_width(T("Aprieta una tecla...")), text_width(T("Aprieta un botón...")));
+    for (int r = 0; r < kPadButtonCount && row_exists(ui.page_settings.controls, r); ++r) {
+        action_need = std::max(action_need, text_width(T(kPadButtons[r].action)));
+        binding_need = std::max({binding_need, text_width(key_text(ui, r)), text_width(pad_text(ui, r))});
+    }
+    binding_need += 2 * style.FramePadding.x + 8 * s;
+    const float fixed = 90 * s + 4 * 2 * style.CellPadding.x;
+    return binding_column_width(ImGui::GetContentRegionAvail().x, fixed, action_need, binding_need, s);
+}
+
+// The header row, its action column's name wrapped to the column.
+void table_header() {
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+    for (int c = 0; c < 4; ++c) {
+        if (!ImGui::TableSetColumnIndex(c)) continue;
+        ImGui::PushID(c);
+        const char* name = ImGui::TableGetColumnName(c);
+        ImGui::TableHeader(c == 0 ? wrap_words(name, ImGui::GetContentRegionAvail().x, text_width).c_str()
+                                  : name);
+        ImGui::PopID();
+    }
+}
+
 // The table; returns the row whose button is under the mouse, or the picture's hovered row.
 int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
     ControlSettings& controls = ui.page_settings.controls;
     const float ui_scale = g_ui();
+    const float binding = binding_width(ui);
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_PadOuterX;
     if (!ImGui::BeginTable("binds", 4, flags)) return hovered;
     ImGui::TableSetupColumn(T("Acción en el juego"), ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableSetupColumn("PS1", ImGuiTableColumnFlags_WidthFixed, 90 * ui_scale);
-    ImGui::TableSetupColumn(T("Teclado"), ImGuiTableColumnFlags_WidthFixed, 200 * ui_scale);
-    ImGui::TableSetupColumn(T("Mando"), ImGuiTableColumnFlags_WidthFixed, 200 * ui_scale);
-    ImGui::TableHeadersRow();
+    ImGui::TableSetupColumn(T("Teclado"), ImGuiTableColumnFlags_WidthFixed, binding);
+    ImGui::TableSetupColumn(T("Mando"), ImGuiTableColumnFlags_WidthFixed, binding);
+    table_header();
 
     const std::vector<bool> conflicts = key_conflicts(controls.keys);
     int table_hovered = -1;
@@ -73,9 +120,9 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
             ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, theme::with_alpha(palette.accent, 45));
 
         ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        // the stretching column is narrow in a small window
-        const std::string action = fit_width(T(button.action), ImGui::GetContentRegionAvail().x);
+        // the stretching column is narrow in a small window; two lines are as high as the buttons
+        const std::string action = wrap_words(T(button.action), ImGui::GetContentRegionAvail().x, text_width);
+        if (action.find('\n') == std::string::npos) ImGui::AlignTextToFramePadding();
         if (button.short_action[0] != '\0')
             ImGui::TextUnformatted(action.c_str());
         else
@@ -88,11 +135,8 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
         ImGui::TableNextColumn();
         ImGui::PushID(1);
         const bool key_capture = ui.capture.mode == CaptureMode::kKeyboard && ui.capture.row == r;
-        const std::string& key = controls.keys[r];
-        const char* key_text = key_capture     ? T("Aprieta una tecla...")
-                               : key == "None" ? T("Sin asignar")
-                                               : key.c_str();
-        if (binding_button(key_text, key_capture, !key_capture && key != "None" && conflicts[r], palette) &&
+        const bool conflict = !key_capture && controls.keys[r] != "None" && conflicts[r];
+        if (binding_button(key_text(ui, r).c_str(), binding - 8 * ui_scale, key_capture, conflict, palette) &&
             ui.capture.mode == CaptureMode::kNone)
             ui.capture = {CaptureMode::kKeyboard, r};
         if (ImGui::IsItemHovered()) table_hovered = r;
@@ -101,10 +145,7 @@ int draw_table(UiState& ui, int hovered, const theme::Palette& palette) {
         ImGui::TableNextColumn();
         ImGui::PushID(2);
         const bool pad_capture = ui.capture.mode == CaptureMode::kPad && ui.capture.row == r;
-        const std::string pad_text = pad_capture               ? T("Aprieta un botón...")
-                                     : controls.pad[r].empty() ? T("Sin asignar")
-                                                               : pad_source_label(controls.pad[r]);
-        if (binding_button(pad_text.c_str(), pad_capture, false, palette) &&
+        if (binding_button(pad_text(ui, r).c_str(), binding - 8 * ui_scale, pad_capture, false, palette) &&
             ui.capture.mode == CaptureMode::kNone)
             ui.capture = {CaptureMode::kPad, r};
         if (ImGui::IsItemHovered()) table_hovered = r;

@@ -45,22 +45,38 @@ void status_line(const StatusLine& line, float max_width) {
     ImGui::TextUnformatted(fit_width(" " + line.label + line.text, max_width - text_width(marker)).c_str());
 }
 
+// A card's status lines and its play-time line, whole and in parts, for texts `width` wide.
+struct CardTexts {
+    std::vector<StatusLine> lines;
+    PlayTimeParts parts;
+    std::string whole;
+    bool too_wide = false;  // the whole play-time line is wider than `width`
+};
+
+CardTexts card_texts(const GameEntry& game, float width) {
+    CardTexts texts;
+    texts.lines = {install_status(game)};
+    const int m = static_cast<int>(game.disc_status.size());
+    for (int k = 1; k <= m; ++k)
+        texts.lines.push_back(disc_line(game.disc_status[static_cast<std::size_t>(k - 1)], k, m));
+    texts.parts = play_time_parts(game.last_played, game.play_seconds);
+    texts.whole = play_time_text(game.last_played, game.play_seconds);
+    texts.too_wide = !texts.parts.played.empty() && text_width(texts.whole) > width;
+    return texts;
+}
+
 // The status lines and the play-time line from `top` down to `bottom` (the buttons' top less a gap),
 // each cut to `width`: the play-time line takes two lines when it is too wide and there is room, the
 // spacing shrinks, and lines that would reach the buttons are left out.
 void draw_card_status(const GameEntry& game, float x, float top, float width, float bottom) {
-    std::vector<StatusLine> lines = {install_status(game)};
-    const int m = static_cast<int>(game.disc_status.size());
-    for (int k = 1; k <= m; ++k)
-        lines.push_back(disc_line(game.disc_status[static_cast<std::size_t>(k - 1)], k, m));
-    const PlayTimeParts parts = play_time_parts(game.last_played, game.play_seconds);
-    const std::string whole = play_time_text(game.last_played, game.play_seconds);
-    const bool too_wide = !parts.played.empty() && text_width(whole) > width;
+    const CardTexts texts = card_texts(game, width);
+    const std::vector<StatusLine>& lines = texts.lines;
     const ImGuiStyle& style = ImGui::GetStyle();
-    const CardTextFit fit = fit_card_text(static_cast<int>(lines.size()), too_wide, bottom - top,
-                                          ImGui::GetTextLineHeight(), style.ItemSpacing.y, 4 * g_ui());
-    std::vector<std::string> play_lines = {whole};
-    if (fit.split_play_time) play_lines = {parts.last, parts.played};
+    const CardTextFit fit =
+        fit_card_text(static_cast<int>(lines.size()), texts.too_wide, bottom - top,
+                      ImGui::GetTextLineHeight(), style.ItemSpacing.y, kCardMinSpacing * g_ui());
+    std::vector<std::string> play_lines = {texts.whole};
+    if (fit.split_play_time) play_lines = {texts.parts.last, texts.parts.played};
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, fit.spacing));
     ImGui::SetCursorPos(ImVec2(x, top));
@@ -174,17 +190,17 @@ void draw_card_surface(const UiState& ui, int i, const CardGeometry& geo, const 
         dl->AddRect(p0, p1, hovered ? IM_COL32(90, 100, 100, 255) : theme::kEdge, 8 * s, 0, 1.0f);
 }
 
-// Title and meta line over the cover's foot, then the status lines down to the buttons at buttons_y;
+// Title and meta line over the cover's foot, then the status lines down to the buttons;
 // every line cut to `width`.
-void draw_card_texts(const GameEntry& game, ImU32 accent, float cover_height, float width, float buttons_y) {
+void draw_card_texts(const GameEntry& game, ImU32 accent, const CardGeometry& geo, float width) {
     const float s = g_ui();
-    ImGui::SetCursorPos(ImVec2(18 * s, cover_height - 62 * s));
+    ImGui::SetCursorPos(ImVec2(18 * s, geo.cover_height - 62 * s));
     ImGui::PushFont(theme::fonts().title);
     text_coloured(ImGui::ColorConvertU32ToFloat4(accent), fit_width(game.title, width).c_str());
     ImGui::PopFont();
     ImGui::SetCursorPosX(18 * s);
     text_coloured(theme::kTextMeta, fit_width(meta_line(game), width).c_str());
-    draw_card_status(game, 18 * s, cover_height + 14 * s, width, buttons_y - 8 * s);
+    draw_card_status(game, 18 * s, card_text_top(geo, s), width, card_text_bottom(geo, s));
 }
 
 // What the keyboard frame does on a card this frame: the item it takes (0 the main button, 1 Configurar,
@@ -249,11 +265,23 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, const 
         if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ui.selected_game = i;
 
         const float width = geo.width - 2 * 18 * s;
-        const float buttons_y = geo.height - 18 * s - 2 * 44 * s - 10 * s;
-        draw_card_texts(game, pal.accent, geo.cover_height, width, buttons_y);
-        draw_card_buttons(frame, i, game, pal, selected, width, buttons_y, nav);
+        draw_card_texts(game, pal.accent, geo, width);
+        draw_card_buttons(frame, i, game, pal, selected, width, geo.buttons_y, nav);
     }
     ImGui::EndChild();
+}
+
+// The cards' geometry, the cover shortened where the tallest text block needs it to be read whole.
+CardGeometry card_geometry_with_text_room(const std::vector<GameEntry>& games, ImVec2 avail) {
+    const float s = g_ui();
+    const CardGeometry geo = card_geometry(avail.x, avail.y, static_cast<int>(games.size()), s);
+    float need = 0;
+    for (const GameEntry& game : games) {
+        const CardTexts texts = card_texts(game, geo.width - 2 * 18 * s);
+        need = std::max(need, card_text_need(static_cast<int>(texts.lines.size()), texts.too_wide,
+                                             ImGui::GetTextLineHeight(), s));
+    }
+    return make_text_room(geo, need, s);
 }
 
 // Where Up and Down take the keyboard frame this frame (kElsewhere: Dear ImGui's own step, which is
@@ -349,7 +377,7 @@ void draw_library(UiState& ui, Frame& frame) {
     const bool frame_moved = keyboard_frame_shown() && keyboard_frame_item() != ui.library_frame_item;
     int framed_card = -1;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const CardGeometry geo = card_geometry(avail.x, avail.y, n, g_ui());
+    const CardGeometry geo = card_geometry_with_text_room(ui.collection.games, avail);
     ui.library_items.cards.resize(static_cast<std::size_t>(std::max(n, 0)));
     if (n > 0 && geo.width > 0 && geo.height > 0) {
         for (int i = 0; i < n; ++i) {

@@ -4,7 +4,8 @@
 # with a two-disc card, a played game and a disc that does not match, and every section of the game page.
 # Checked by pixels: the side panel's play button ends inside the panel; a section chosen after the
 # previous one was scrolled to its bottom, and a page opened again after that, start at their headings;
-# the crash screen's detail box holds three whole lines under a five-row report.
+# the crash screen's detail box holds three whole lines under a five-row report; the cards' play-time
+# lines and the controls table read whole, with no "..." where a text was cut.
 # The screenshots are what a player sees; look at them (LAUNCHER_SHOTS) after a layout change.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
@@ -57,6 +58,108 @@ scroll_down() {  # the content pane, as far as the wheel goes
     xdotool click --repeat 25 --delay 20 5
     settle
 }
+# Where a text was cut, as "x,y" lines, in a w x h box at x, y of a screenshot: an ellipsis is three
+# dots of at most 3 x 3 pixels 50 grey levels above the background of their row of pixels (the most
+# common grey of its first 12: a card's, a table row's or the header's), on one baseline, 1 to 4 pixels
+# apart, with nothing else over, under or beside them.
+ellipses() {  # <shot> <x> <y> <w> <h>
+    convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -colorspace gray -depth 8 txt:- |
+        awk -F'[:,() ]+' -v ox="$2" -v oy="$3" '
+            function root(k) {
+                while (up[k] != k) k = up[k] = up[up[k]]
+                return k
+            }
+            function join(k, j) {  # the 8-connected parts of the bright pixels
+                if (!(j in up)) return
+                k = root(k)
+                j = root(j)
+                if (k != j) up[j] = k
+            }
+            function take_row(  g, i, k, bg) {
+                for (g in count)
+                    if (bg == "" || count[g] > count[bg]) bg = g
+                for (i = 0; i < cols; i++) {
+                    if (grey[i] < bg + 50) continue
+                    k = i "," row
+                    up[k] = k
+                    x[k] = i
+                    y[k] = row
+                    join(k, (i - 1) "," row)
+                    join(k, (i - 1) "," (row - 1))
+                    join(k, i "," (row - 1))
+                    join(k, (i + 1) "," (row - 1))
+                }
+                split("", count)
+                cols = 0
+            }
+            NR > 1 {  # row by row, left to right
+                if ($2 != row && cols > 0) take_row()
+                row = $2
+                grey[cols++] = $3
+                if (cols <= 12) count[$3]++
+            }
+            END {
+                if (cols > 0) take_row()
+                for (k in up) {
+                    r = root(k)
+                    size[r]++
+                    if (!(r in x0) || x[k] < x0[r]) x0[r] = x[k]
+                    if (!(r in x1) || x[k] > x1[r]) x1[r] = x[k]
+                    if (!(r in y0) || y[k] < y0[r]) y0[r] = y[k]
+                    if (!(r in y1) || y[k] > y1[r]) y1[r] = y[k]
+                }
+                for (r in x0)
+                    if (x1[r] - x0[r] <= 2 && y1[r] - y0[r] <= 2) {
+                        n++
+                        left[n] = x0[r]
+                        right[n] = x1[r]
+                        base[n] = y1[r]
+                        pixels[n] = size[r]
+                    }
+                for (a = 1; a <= n; a++)
+                    for (b = 1; b <= n; b++)
+                        if (next_dot(a, b))
+                            for (c = 1; c <= n; c++)
+                                if (next_dot(b, c) && alone(a, b, c) && !(a in seen)) {
+                                    seen[a] = 1
+                                    print ox + left[a] "," oy + base[a]
+                                }
+            }
+            function next_dot(a, b) {
+                return (base[b] - base[a]) ^ 2 <= 1 && left[b] - right[a] >= 1 && left[b] - right[a] <= 4
+            }
+            function alone(a, b, c,  i, j, ink) {
+                for (i = left[a] - 1; i <= right[c] + 1; i++)
+                    for (j = base[a] - 10; j <= base[a] + 2; j++) ink += (i "," j) in up
+                return ink == pixels[a] + pixels[b] + pixels[c]
+            }'
+}
+# The top of the controls table's header row (its background at the table's left edge), "" when the
+# pane does not show it.
+table_header_y() {  # <shot>
+    convert "$work/$1.png" -crop "1x$((height - 104))+303+104" +repage -depth 8 txt:- |
+        awk -F'[:,() ]+' 'NR > 1 && $3 == 48 && $4 == 48 && $5 == 51 && top == "" { top = $2 + 104 }
+                          END { print top }'
+}
+# Up from the end of the controls section, a wheel step at a time, until the table's header shows with
+# the rows under it.
+controls_table_shot() {  # <shot>
+    local top
+    for _ in $(seq 1 20); do
+        xdotool click 4
+        settle
+        shot "$1"
+        top=$(table_header_y "$1")
+        [ -n "$top" ] && [ "$top" -lt $((height - 250)) ] && return 0
+    done
+    fail "$1: the controls table's header never came into view"
+}
+# No text of the box is cut; "what" names it in the failure.
+read_whole() {  # <shot> <x> <y> <w> <h> <what>
+    local cut
+    cut=$(ellipses "$1" "$2" "$3" "$4" "$5")
+    [ -z "$cut" ] || fail "$1: $6 is cut, '...' at ${cut//$'\n'/ }"
+}
 
 # Layout of a window width x height (the header and the root window's padding are the same in both):
 # the cards are (width - 56 - 36) / 3 wide from x = 28, 18 apart, from y = 104 to height - 22 - 84;
@@ -85,6 +188,12 @@ for size in 960x600 1180x700; do
         shot "$name-crash"
         press Escape
         shot "$name-library"
+        # the first two cards' texts read whole, down to their buttons; the third card's long title is
+        # cut, which shows that a cut text is seen at all
+        card=$(((width - 92) / 3))
+        read_whole "$name-library" 28 104 $((2 * card + 18)) $((height - 328)) "a card's text"
+        [ -n "$(ellipses "$name-library" $((28 + 2 * (card + 18))) 104 "$card" $((height - 328)))" ] ||
+            fail "$name-library: the long title's '...' is not seen"
 
         configure 1
         for i in 0 1 2 3 4 5 6; do
@@ -95,6 +204,14 @@ for size in 960x600 1180x700; do
                 shot "$name-${sections[$i]}-end"
             fi
         done
+        if [ "$width" = 960 ]; then  # the controls table, from its header down, then its last rows
+            row 3
+            scroll_down
+            controls_table_shot "$name-controls-table"
+            top=$(table_header_y "$name-controls-table")
+            read_whole "$name-controls-table" 300 "$top" $((width - 370)) $((height - 30 - top)) "the controls table"
+            read_whole "$name-controls-end" 300 104 $((width - 370)) $((height - 134)) "the controls table"
+        fi
         # the side panel's play button ends at the panel's padding, not past the panel
         jugar_bottom=$((height - 22 - 18))
         [ "$(pixels_near "$name-saves" 60 $((jugar_bottom - 8)) 150 6 16,52,70)" -gt 300 ] ||

@@ -126,7 +126,29 @@ CardGeometry card_geometry(float w, float h, int n, float ui) {
     card.width = (w - static_cast<float>(n - 1) * 18 * ui) / static_cast<float>(n);
     card.height = h - 84 * ui;
     card.cover_height = std::min(card.width * 9 / 16, card.height * 0.48f);
+    card.buttons_y = card.height - 18 * ui - 2 * 44 * ui - 10 * ui;
     return card;
+}
+
+float card_text_top(const CardGeometry& geo, float ui) {
+    return geo.cover_height + 14 * ui;
+}
+
+float card_text_bottom(const CardGeometry& geo, float ui) {
+    return geo.buttons_y - 8 * ui;
+}
+
+float card_text_need(int status_lines, bool play_time_too_wide, float line_height, float ui) {
+    const int lines = status_lines + (play_time_too_wide ? 2 : 1);
+    return static_cast<float>(lines) * line_height + static_cast<float>(lines - 1) * kCardMinSpacing * ui;
+}
+
+CardGeometry make_text_room(CardGeometry geo, float need, float ui) {
+    const float missing = need - (card_text_bottom(geo, ui) - card_text_top(geo, ui));
+    if (missing > 0)
+        geo.cover_height =
+            std::max(geo.cover_height - missing, std::min(geo.cover_height, kCardMinCover * ui));
+    return geo;
 }
 
 int cover_grey(bool selected, bool hovered) {

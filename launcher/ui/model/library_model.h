@@ -86,10 +86,30 @@ struct CardGeometry {
     float width = 0;
     float height = 0;
     float cover_height = 0;
+    float buttons_y = 0;  // the main button's top; Configurar and Partidas are under it
 };
 
-// n cards side by side, 18·ui apart, in the available w x h; the cover is 16:9 and at most 48 % high.
+// n cards side by side, 18·ui apart, in the available w x h; the cover is 16:9 and at most 48 % high;
+// the buttons, 44·ui high and 10·ui apart, end 18·ui above the card's foot.
 CardGeometry card_geometry(float w, float h, int n, float ui);
+
+// The room of a card's text block: from 14·ui below the cover down to 8·ui above the buttons.
+float card_text_top(const CardGeometry& geo, float ui);
+float card_text_bottom(const CardGeometry& geo, float ui);
+
+// The least spacing between a card's text lines, in design pixels.
+inline constexpr float kCardMinSpacing = 4.0f;
+// The cover is never shortened below this, in design pixels: the title and meta line sit on its foot.
+inline constexpr float kCardMinCover = 96.0f;
+
+// The height a card's text block needs to be read whole: status_lines lines, then the play-time line,
+// in its two parts when it is too wide, each line line_height high and kCardMinSpacing·ui apart.
+float card_text_need(int status_lines, bool play_time_too_wide, float line_height, float ui);
+
+// The geometry with the cover shortened, down to kCardMinCover·ui, until the text room holds `need`
+// (the largest need among the cards, so that they stay alike): the cover is a backdrop, while the
+// texts are what a player reads.
+CardGeometry make_text_room(CardGeometry geo, float need, float ui);
 
 // How a card's text block (status_lines lines, then the play-time line) fits the room above its
 // buttons: the play-time line is split into its two parts, one under the other, when it is too wide and

@@ -38,6 +38,32 @@ std::string ellipsize(std::string_view text, float max_width, const MeasureText&
     return cut_with_ellipsis(text, low == 0 ? 0 : ends[low - 1]);
 }
 
+std::string wrap_words(std::string_view text, float max_width, const MeasureText& measure) {
+    std::string wrapped;
+    std::string line;
+    const auto end_line = [&] {
+        if (line.empty()) return;
+        if (!wrapped.empty()) wrapped += '\n';
+        wrapped += ellipsize(line, max_width, measure);
+        line.clear();
+    };
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+        if (word.empty()) continue;
+        const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && measure(longer) > max_width) {
+            end_line();
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    end_line();
+    return wrapped;
+}
+
 float help_wrap_x(float column, float width, float right_edge) {
     return std::min(column + width, right_edge);
 }

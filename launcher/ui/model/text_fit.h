@@ -1,6 +1,6 @@
-// Fitting texts and rows into the room the window leaves them: a text cut to a width with an ellipsis,
-// the column where a help line wraps, the game page's side panel rows, and how many lines of a text
-// block fit a height.
+// Fitting texts and rows into the room the window leaves them: a text cut to a width with an ellipsis
+// or wrapped at its blanks, the column where a help line wraps, the game page's side panel rows, and how many
+// lines of a text block fit a height.
 #pragma once
 
 #include <functional>
@@ -17,6 +17,10 @@ inline constexpr std::string_view kEllipsis = "...";
 // cut between UTF-8 characters and without the blanks before the cut; kEllipsis alone when no character
 // fits beside it, and "" when not even kEllipsis fits.
 std::string ellipsize(std::string_view text, float max_width, const MeasureText& measure);
+
+// The text in lines no wider than max_width, joined by '\n': broken at blanks, as many words on a line
+// as fit, one blank between them; a word wider than max_width alone is cut as ellipsize cuts it.
+std::string wrap_words(std::string_view text, float max_width, const MeasureText& measure);
 
 // The x where a help line that starts at `column` wraps: `width` further right, but never past the
 // right edge of the room it is drawn in.

@@ -285,6 +285,9 @@ TEST(CardGeometry, SplitsTheWidthAndCapsTheCover) {
         EXPECT_NEAR(g.width, c.width, 0.01);
         EXPECT_NEAR(g.height, c.height, 0.01);
         EXPECT_NEAR(g.cover_height, c.cover, 0.01);
+        if (c.n > 0) {
+            EXPECT_NEAR(g.buttons_y, c.height - 116 * c.ui, 0.01);  // 18 + 44 + 10 + 44 above the foot
+        }
     }
     EXPECT_EQ(cover_grey(true, true), 255);
     EXPECT_EQ(cover_grey(false, true), 215);
@@ -315,6 +318,41 @@ TEST(CardTextFit, SplitsThePlayTimeWhenThereIsRoomAndNeverReachesTheButtons) {
         EXPECT_NEAR(fit.spacing, c.expected.spacing, 0.001);
         EXPECT_LE(fit.lines * 17 + (fit.lines - 1) * fit.spacing, c.room);
     }
+}
+
+TEST(CardTextRoom, TheCoverGivesWayUntilThePlayTimeReadsWhole) {
+    struct Case {
+        const char* name;
+        float w, h;  // the cards' room: the window less 56 x 126
+        int status_lines;
+        bool too_wide;
+        float cover;  // expected
+        bool split;   // the play-time line in its two parts
+    };
+    // lines 19 high, spacing 10, at least 4
+    const Case kCases[] = {
+        {"the smallest window, one disc: the cover as it was", 904, 474, 2, true, 162.75f, true},
+        {"the smallest window, two discs: 21.75 off the cover", 904, 474, 3, true, 141, true},
+        {"the smallest window, a play time that fits: the cover as it was", 904, 474, 3, false, 162.75f,
+         false},
+        {"the first size, two discs: the cover as it was", 1124, 574, 3, true, 204, true},
+        {"a low window: the cover down to its least height", 904, 380, 3, true, 96, false},
+        {"a cover already below its least height stays", 244, 300, 3, true, 39, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CardGeometry before = card_geometry(c.w, c.h, 3, 1);
+        const CardGeometry geo = make_text_room(before, card_text_need(c.status_lines, c.too_wide, 19, 1), 1);
+        EXPECT_NEAR(geo.cover_height, c.cover, 0.01);
+        EXPECT_FLOAT_EQ(geo.buttons_y, before.buttons_y);
+        const float room = card_text_bottom(geo, 1) - card_text_top(geo, 1);
+        const CardTextFit fit = fit_card_text(c.status_lines, c.too_wide, room, 19, 10, kCardMinSpacing);
+        EXPECT_EQ(fit.split_play_time, c.split);
+        if (c.split) {
+            EXPECT_EQ(fit.lines, c.status_lines + 2);
+        }
+    }
+    EXPECT_FLOAT_EQ(card_text_need(3, true, 38, 2), 5 * 38 + 4 * 8);
 }
 
 TEST(DiscsFolder, ToastQueueAndNeedsDiscs) {

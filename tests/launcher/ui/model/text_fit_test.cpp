@@ -1,8 +1,11 @@
-// Texts and rows fitted to their room: the ellipsis at UTF-8 character boundaries, the help line's wrap
-// column, the side panel's rows at the smallest and the usual window, and lines fitted to a height.
+// Texts and rows fitted to their room: the ellipsis at UTF-8 character boundaries, words wrapped to a
+// width, the help line's wrap column, the side panel's rows at the smallest and the usual window, and
+// lines fitted to a height.
 #include "launcher/ui/model/text_fit.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,14 +34,16 @@ float measure(std::string_view text) {
     return width;
 }
 
+// A text fitted to a width, and what it becomes.
+struct FitCase {
+    const char* name;
+    std::string text;
+    float width;
+    std::string expected;
+};
+
 TEST(Ellipsize, CutsBetweenCharactersAndEndsWithTheEllipsis) {
-    struct Case {
-        const char* name;
-        std::string text;
-        float width;
-        std::string expected;
-    };
-    const Case kCases[] = {
+    const FitCase kCases[] = {
         {"fits exactly: the text as it is", "Gráficos", 80, "Gráficos"},
         {"wider room", "Último", 500, "Último"},
         {"cut after a two-byte character", "Gráficos", 42, "Grá..."},
@@ -52,7 +57,7 @@ TEST(Ellipsize, CutsBetweenCharactersAndEndsWithTheEllipsis) {
          "\xF0\x9F\x8E\xAE..."},
         {"empty text", "", 0, ""},
     };
-    for (const Case& c : kCases) {
+    for (const FitCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string out = ellipsize(c.text, c.width, measure);
         EXPECT_EQ(out, c.expected);
@@ -76,6 +81,29 @@ TEST(Ellipsize, BytesThatAreNotUtf8AreKeptWithTheCharacterBeforeThem) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(ellipsize(c.text, c.width, [](std::string_view t) { return static_cast<float>(t.size()); }),
                   c.expected);
+    }
+}
+
+TEST(WrapWords, BreaksAtBlanksAndCutsOnlyAWordWiderThanTheRoom) {
+    const FitCase kCases[] = {
+        {"fits: one line", "Girar a la izquierda", 200, "Girar a la izquierda"},
+        {"two lines", "Girar a la izquierda", 150, "Girar a la\nizquierda"},
+        {"as many words as fit on each line", "Acción (usar, abrir, recoger)", 130,
+         "Acción (usar,\nabrir,\nrecoger)"},
+        {"a word wider than the room alone is cut", "Paso lateral", 60, "Paso\nlate..."},
+        {"blanks collapse", "  Saltar   /  trepar ", 1000, "Saltar / trepar"},
+        {"empty text", "", 100, ""},
+    };
+    for (const FitCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = wrap_words(c.text, c.width, measure);
+        EXPECT_EQ(out, c.expected);
+        std::string_view rest = out;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            EXPECT_LE(measure(rest.substr(0, end)), c.width);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
     }
 }
 
