@@ -62,3 +62,11 @@ std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max
     }
     return pieces;
 }
+
+int crash_button_step(int at, bool frame_shown, const ArrowKeys& keys) {
+    if (!keys.any()) return -1;
+    if (!frame_shown || at < 0 || at >= kCrashButtons) return 0;
+    if (keys.left && !keys.right) return std::max(at - 1, 0);
+    if (keys.right && !keys.left) return std::min(at + 1, kCrashButtons - 1);
+    return at;
+}
