@@ -1,6 +1,6 @@
 // The game page's frame.
 //   section table  the seven sections' screens
-//   keyboard frame the items it can be put on later in the frame, the page's own steps
+//   keyboard frame the page's own steps and the rows they lead back to
 //   side panel     cover, title, section rows, hint, play button
 //   content pane   the heading and the current section
 //   open / leave   reading the game's files on opening, ending a capture on leaving
@@ -11,7 +11,6 @@
 #include <string>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // SetNextWindowScroll, the keyboard frame's item and its scoring
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/game_refresh.h"
@@ -20,6 +19,7 @@
 #include "launcher/settings/memcard_io.h"
 #include "launcher/ui/controls_section.h"
 #include "launcher/ui/image.h"
+#include "launcher/ui/keyboard_frame.h"
 #include "launcher/ui/model/page_model.h"
 #include "launcher/ui/model/text_fit.h"
 #include "launcher/ui/page_sections.h"
@@ -44,37 +44,11 @@ constexpr std::array<ScreenFn, kSectionNames.size()> kSections = {{
     draw_saves_section,
 }};
 
-// The side panel and the content pane share the page's keyboard navigation: the arrow keys cross
-// between them both ways, where a plain child window keeps the keyboard frame inside it.
-constexpr ImGuiWindowFlags kPageNav = ImGuiWindowFlags_NavFlattened;
-
 bool valid_game(const UiState& ui) {
     return ui.selected_game >= 0 && ui.selected_game < static_cast<int>(ui.collection.games.size());
 }
 
 // ---------------------------------------------------------------- keyboard frame
-
-// A drawn item that the keyboard frame can be put on later in the same frame.
-struct FrameSpot {
-    ImGuiID id = 0;
-    ImGuiWindow* window = nullptr;
-    ImRect rect_rel;  // where it is, relative to its window
-};
-
-FrameSpot frame_spot(ImGuiID id, ImGuiWindow* window, const ImRect& rect) {
-    return {id, window,
-            ImRect(rect.Min.x - window->Pos.x, rect.Min.y - window->Pos.y, rect.Max.x - window->Pos.x,
-                   rect.Max.y - window->Pos.y)};
-}
-
-// Puts the keyboard frame on the item, shown, with the place Dear ImGui's next step starts from.
-void put_keyboard_frame(const FrameSpot& spot) {
-    if (spot.id == 0 || spot.window == nullptr) return;
-    cancel_keyboard_step();
-    ImGui::SetFocusID(spot.id, spot.window);
-    spot.window->NavRectRel[ImGuiNavLayer_Main] = spot.rect_rel;
-    ImGui::GetCurrentContext()->NavDisableHighlight = false;
-}
 
 // The page's keys this frame, and the items they lead to.
 struct PageKeys {
@@ -91,16 +65,11 @@ PageKeys page_keys(const Frame& frame) {
     return keys;
 }
 
-bool frame_shown() {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    return !g.NavDisableHighlight && g.NavId != 0;
-}
-
 // The keys on a section row: Right leads into the pane, Enter chooses the row, Up stays on the first
 // row.
 void row_keys(UiState& ui, PageKeys& keys) {
-    if (!frame_shown()) return;
-    const ImGuiID focus = ImGui::GetFocusID();
+    if (!keyboard_frame_shown()) return;
+    const ImGuiID focus = keyboard_frame_item();
     for (int i = 0; i < kSectionCount; ++i) {
         if (keys.rows[static_cast<std::size_t>(i)].id != focus) continue;
         const PageSpot at = i == 0 ? PageSpot::kFirstSectionRow : PageSpot::kSectionRow;
@@ -114,33 +83,11 @@ void row_keys(UiState& ui, PageKeys& keys) {
     }
 }
 
-// Dear ImGui's way of framing a window's first item, asked for the pane's items only: between
-// begin_first_item_scan and take_first_item, the first item drawn is noted instead of framed later.
-void begin_first_item_scan() {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    g.NavInitRequest = true;
-    g.NavInitRequestFromMove = false;
-    g.NavInitResultId = 0;
-    g.NavAnyRequest = true;
-}
-
-void take_first_item() {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiID id = g.NavInitResultId;
-    const ImRect rect = g.NavInitResultRectRel;
-    g.NavInitRequest = false;
-    g.NavInitResultId = 0;
-    if (id == 0) return;  // a pane with no control keeps the frame on its row
-    put_keyboard_frame({id, ImGui::GetCurrentWindow(), rect});
-    ImGui::SetScrollY(0.0f);  // the first control is at the top
-}
-
 // Left from a pane control with nothing left of it in the pane goes back to the current section's row;
 // Dear ImGui's step would land on whatever of the side panel is level with it.
 void pane_keys(const UiState& ui, const PageKeys& keys) {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    if (!frame_shown() || g.NavWindow != ImGui::GetCurrentWindow()) return;
-    const bool item_to_left = g.NavMoveResultLocal.ID != 0;
+    if (!keyboard_frame_shown() || !keyboard_frame_in_current_window()) return;
+    const bool item_to_left = keyboard_step_found_item();
     if (page_frame_step(PageSpot::kPane, keys.press, item_to_left) == PageStep::kToSectionRow)
         put_keyboard_frame(keys.rows[static_cast<std::size_t>(ui.page_section)]);
 }
@@ -177,9 +124,7 @@ void draw_section_rows(UiState& ui, const theme::Palette& pal, float row_height,
             ui.page_section = i;
             ui.capture = {};
         }
-        const ImGuiContext& g = *ImGui::GetCurrentContext();
-        keys.rows[static_cast<std::size_t>(i)] =
-            frame_spot(g.LastItemData.ID, ImGui::GetCurrentWindow(), g.LastItemData.NavRect);
+        keys.rows[static_cast<std::size_t>(i)] = last_item_spot();
         // a page just opened starts the keys at its section's row, not where the library left them
         if (current && ui.content_section == -1) take_keyboard_frame();
         if (current) {
@@ -199,9 +144,12 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal, PageK
     const GameEntry& game = ui.collection.games[static_cast<std::size_t>(ui.selected_game)];
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kSidePanelBg);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18 * s, 18 * s));
-    const bool open = ImGui::BeginChild("side", ImVec2(230 * s, 0), false,
-                                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                            ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
+    // the side panel and the content pane share the page's keyboard steps: the arrow keys cross between
+    // them both ways
+    const bool open =
+        begin_flattened_child("side", ImVec2(230 * s, 0),
+                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                  ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {
@@ -244,12 +192,11 @@ void draw_side_panel(UiState& ui, Frame& frame, const theme::Palette& pal, PageK
 void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal, const PageKeys& keys) {
     const float s = g_ui();
     // another section, or the page opened again, starts at the top
-    if (ui.content_section != ui.page_section) ImGui::SetNextWindowScroll(ImVec2(0, 0));
+    if (ui.content_section != ui.page_section) scroll_next_window_to_top();
     ui.content_section = ui.page_section;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme::kPanelBg);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(26 * s, 22 * s));
-    const bool open =
-        ImGui::BeginChild("content", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding | kPageNav);
+    const bool open = begin_flattened_child("content", ImVec2(0, 0), ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     if (open) {
@@ -259,7 +206,8 @@ void draw_content(UiState& ui, Frame& frame, const theme::Palette& pal, const Pa
         section_heading(theme::fonts().title, T(kSectionNames[section]), pal.accent);
         kSections[section](ui, frame);
         ImGui::PopID();
-        if (keys.pane_takes_frame) take_first_item();
+        // a pane with no control keeps the frame on its row; the first control is at the top
+        if (keys.pane_takes_frame && take_first_item()) ImGui::SetScrollY(0.0f);
         pane_keys(ui, keys);
     }
     ImGui::EndChild();

@@ -118,15 +118,18 @@ bool kept_from_gui(const SDL_Event& event, CaptureMode capturing, const CaptureH
     return capturing != CaptureMode::kNone || (key_hold && event.key.keysym.scancode == hold.code);
 }
 
+bool holds(const std::vector<int>& keys, int code) {
+    return std::find(keys.begin(), keys.end(), code) != keys.end();
+}
+
 // Key and pad input the input cooldown keeps from the interface: presses during it, the repeats of a
 // key whose press Dear ImGui never saw (held since the cooldown or since a game ended), and the text
 // that comes with a key kept away. `key_kept`: whether the last key-down of this poll was kept.
-bool kept_by_cooldown(const SDL_Event& event, int cooldown, bool& key_kept) {
-    const ImGuiIO& io = ImGui::GetIO();
+bool kept_by_cooldown(const SDL_Event& event, const UiState& ui, bool& key_kept) {
+    const int cooldown = ui.input_cooldown;
     switch (event.type) {
         case SDL_KEYDOWN: {
-            const int code = event.key.keysym.scancode;
-            const bool seen = code >= 0 && code < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[code];
+            const bool seen = holds(ui.gui_held_keys, event.key.keysym.scancode);
             key_kept = !key_reaches_interface(cooldown, true, event.key.repeat != 0, seen);
             return key_kept;
         }
@@ -137,6 +140,16 @@ bool kept_by_cooldown(const SDL_Event& event, int cooldown, bool& key_kept) {
         default:
             return false;
     }
+}
+
+// Notes the keys whose press Dear ImGui saw and has not seen let go of, as it holds them itself: a key
+// repeat reaches it only while its key is held there. Dear ImGui lets go of every key when the window
+// loses focus.
+void note_gui_key(std::vector<int>& held, const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && !holds(held, event.key.keysym.scancode))
+        held.push_back(event.key.keysym.scancode);
+    if (event.type == SDL_KEYUP) std::erase(held, static_cast<int>(event.key.keysym.scancode));
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) held.clear();
 }
 
 // No button of any open gamepad is down and no stick or trigger is out of its rest zone.
@@ -184,11 +197,12 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
             }
             ui.capture_hold = held_after_capture(event);
         } else if (kept_from_gui(event, capturing, ui.capture_hold) ||
-                   kept_by_cooldown(event, ui.input_cooldown, key_kept)) {
+                   kept_by_cooldown(event, ui, key_kept)) {
             // dropped: neither Dear ImGui nor the screens' shortcuts see it
         } else {
             if (lets_go(event, ui.capture_hold)) ui.capture_hold = {};
             ImGui_ImplSDL2_ProcessEvent(&event);
+            note_gui_key(ui.gui_held_keys, event);
             if (event.type == SDL_KEYDOWN) {
                 pressed_in_poll.push_back(event.key.keysym.scancode);
                 for (const KeyRow& row : kKeys)
@@ -215,6 +229,13 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     else
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     return input;
+}
+
+void forget_held_keys(UiState& ui) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.ClearInputCharacters();
+    ui.gui_held_keys.clear();
 }
 
 void drain_events() {

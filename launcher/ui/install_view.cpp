@@ -14,6 +14,7 @@
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
+#include "launcher/ui/keyboard_frame.h"
 #include "launcher/ui/model/install_model.h"
 #include "launcher/ui/panel.h"
 #include "launcher/ui/play.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>  // the keyboard frame: where it is, NavMoveRequestCancel
 
 #include "launcher/collection/collection.h"
 #include "launcher/collection/disc_folder_scan.h"
@@ -77,14 +76,6 @@ void draw_card_status(const GameEntry& game, float x, float top, float width, fl
         ImGui::TextDisabled("%s", fit_width(text, width).c_str());
     }
     ImGui::PopStyleVar();
-}
-
-// Whether Dear ImGui's keyboard frame is on an item of the card whose child window just ended.
-bool frame_on_last_card() {
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiWindow* library = ImGui::GetCurrentWindow();
-    return g.NavId != 0 && !library->DC.ChildWindows.empty() &&
-           g.NavWindow == library->DC.ChildWindows.back();
 }
 
 void starts_install(UiState& ui, App& app, int game) {
@@ -206,7 +197,7 @@ struct CardFrame {
 
 // Records the id of the item just drawn as the card's item k and takes the frame there when asked.
 void card_item(const CardFrame& nav, int k) {
-    (*nav.ids)[static_cast<std::size_t>(k)] = ImGui::GetItemID();
+    (*nav.ids)[static_cast<std::size_t>(k)] = last_item_id();
     if (nav.take == k) take_keyboard_frame(nav.show);
 }
 
@@ -250,9 +241,9 @@ void draw_card(UiState& ui, Frame& frame, int i, const CardGeometry& geo, const 
     const bool selected = ui.selected_game == i;
 
     // flattened: the keyboard frame moves between the cards' buttons and the bottom bar
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NavFlattened;
-    if (ImGui::BeginChild("card", ImVec2(geo.width, geo.height), false, flags)) {
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    if (begin_flattened_child("card", ImVec2(geo.width, geo.height), flags)) {
         const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows);
         draw_card_surface(ui, i, geo, pal, selected, hovered);
         if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) ui.selected_game = i;
@@ -382,7 +373,7 @@ void draw_library(UiState& ui, Frame& frame) {
         if (to.card == i) nav.take = to.kind == LibrarySpot::Kind::kCardMain ? 0 : 1 + to.column;
         ImGui::PushID(i);
         draw_card(ui, frame, i, geo, nav);
-        if (frame_on_last_card()) framed_card = i;
+        if (keyboard_frame_in_last_child()) framed_card = i;
         ImGui::PopID();
     }
     ui.selected_game = follow_keyboard_frame(ui.selected_game, placed, frame_moved, framed_card);

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <imgui.h>
-
 #include "launcher/collection/collection.h"
 #include "launcher/collection/game_refresh.h"
 #include "launcher/collection/launcher_state.h"
@@ -115,8 +113,6 @@ void play_game(UiState& ui, App& app, int index) {
     ui.library_left = true;  // the keyboard frame comes back on the selected card
 
     show_window(app.window);
-    ImGuiIO& io = ImGui::GetIO();
-    io.ClearInputKeys();
-    io.ClearInputCharacters();
+    forget_held_keys(ui);
     ui.input_cooldown = kCooldownAfterRun;
 }

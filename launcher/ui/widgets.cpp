@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include <imgui_internal.h>  // SetFocusID and whether the keyboard frame is shown
-
 #include "launcher/collection/collection.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/ui/action.h"
@@ -127,22 +125,6 @@ void disabled_text_wrapped(std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-}
-
-void take_keyboard_frame(bool show) {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const bool hidden = g.NavDisableHighlight && !show;
-    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
-    g.NavDisableHighlight = hidden;
-}
-
-void cancel_keyboard_step() {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    ImGui::NavMoveRequestCancel();
-    // with no item framed yet, Dear ImGui answers the key by framing the window's first item instead
-    g.NavInitRequest = false;
-    g.NavInitRequestFromMove = false;
-    g.NavInitResultId = 0;
 }
 
 float text_width(std::string_view text) {

@@ -40,13 +40,6 @@ void disabled_text(const char* text);
 // Text in the style's disabled colour, wrapped at the window's edge.
 void disabled_text_wrapped(std::string_view text);
 
-// Puts Dear ImGui's keyboard frame on the item just drawn: shown when `show`, else shown or hidden as it
-// was.
-void take_keyboard_frame(bool show = false);
-// Cancels the step Dear ImGui's keyboard frame would take for this frame's arrow key, the first step of
-// a frame not placed yet included.
-void cancel_keyboard_step();
-
 // The width of a text in the current font.
 float text_width(std::string_view text);
 // The text in the current font cut to max_width, ending with an ellipsis when it was cut.

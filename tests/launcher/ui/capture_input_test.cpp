@@ -3,6 +3,8 @@
 // capture does not also press the focused widget of the table (which would start the capture again).
 // Also the input cooldown after a game: no key or pad button moves Dear ImGui's keyboard frame or
 // presses the framed button while it runs, nor one held since then when it ends.
+#include <functional>
+
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
@@ -92,6 +94,18 @@ protected:
         event.key.keysym.scancode = code;
         event.key.keysym.sym = SDL_GetKeyFromScancode(code);
         SDL_PushEvent(&event);
+    }
+    void window_event(SDL_WindowEventID what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = static_cast<Uint8>(what);
+        event.window.windowID = SDL_GetWindowID(window_);
+        SDL_PushEvent(&event);
+    }
+    // What the launcher does to its input when a game it waited for has ended.
+    void game_ended() {
+        ui_.input_cooldown = 15;
+        forget_held_keys(ui_);
     }
     void tap(SDL_Scancode code) {
         key(code, true);
@@ -300,6 +314,39 @@ TEST_F(CaptureInput, AKeyTappedWithinOneFrameStillMovesAndPresses) {
     steps(8);
 }
 
+// A key's repeats reach the screens while the key is held since a press that reached them, and stay away
+// once that press was forgotten: the window lost focus, or a game ran meanwhile.
+TEST_F(CaptureInput, AKeyRepeatReachesTheScreensOnlyWhileItsPressIsHeldThere) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool repeat_reaches;
+    };
+    const Case kCases[] = {
+        {"held", [] {}, true},
+        {"focus lost", [this] { window_event(SDL_WINDOWEVENT_FOCUS_LOST); }, false},
+        {"focus lost and back",
+         [this] {
+             window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+             step();
+             window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+         },
+         false},
+        {"a game ran", [this] { game_ended(); }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        key(SDL_SCANCODE_BACKSPACE, true);
+        ASSERT_TRUE(step().pressed(NavKey::kBackspace));
+        c.meanwhile();
+        steps(20);  // past any cooldown
+        key(SDL_SCANCODE_BACKSPACE, true, 1);
+        EXPECT_EQ(step().pressed(NavKey::kBackspace), c.repeat_reaches);
+        key(SDL_SCANCODE_BACKSPACE, false);
+        steps(2);
+    }
+}
+
 // After a game the cooldown keeps keys and pad buttons from Dear ImGui's navigation: a tap moves or
 // presses nothing, and neither does a key or button still held when it runs out. The framed button is a
 // table cell, whose press would start a capture.
@@ -311,10 +358,6 @@ TEST_F(CaptureInput, DuringTheCooldownAfterAGameNoKeyOrButtonMovesOrPressesTheFr
     steps(8);
     tap(SDL_SCANCODE_UP);  // shows the keyboard frame, on the row's key cell
     steps(8);
-    const auto game_ended = [this] {
-        ui_.input_cooldown = 15;
-        ImGui::GetIO().ClearInputKeys();
-    };
 
     game_ended();
     for (SDL_Scancode code : {SDL_SCANCODE_DOWN, SDL_SCANCODE_SPACE}) {
