@@ -77,7 +77,8 @@ void draw_report(const UiState& ui) {
     ImGui::EndChild();
 }
 
-// The arrow keys go along the buttons' row; nothing else on the screen is theirs to reach.
+// The keyboard frame stays on the buttons' row: the arrow keys go along it, and nothing else on the screen
+// is theirs to reach.
 void button_keys(const std::array<FrameSpot, kCrashButtons>& buttons, const ArrowKeys& keys) {
     const ImGuiID item = keyboard_frame_item();
     int at = -1;
@@ -101,7 +102,7 @@ void draw_buttons(UiState& ui, Frame& frame, int index) {
     ImGui::SameLine();
     const bool back = ImGui::Button(T("Volver a la biblioteca"), ImVec2(260 * s, 44 * s));
     buttons[2] = last_item_spot();
-    if (frame.nav_allowed) button_keys(buttons, frame.input.arrows());
+    button_keys(buttons, frame.nav_allowed ? frame.input.arrows() : ArrowKeys{});
     const bool key =
         frame.nav_allowed && (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(GamepadButton::kB));
     if (back || key) {

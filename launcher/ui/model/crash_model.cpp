@@ -64,8 +64,9 @@ std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max
 }
 
 int crash_button_step(int at, bool frame_shown, const ArrowKeys& keys) {
-    if (!keys.any()) return -1;
-    if (!frame_shown || at < 0 || at >= kCrashButtons) return 0;
+    const bool on_button = at >= 0 && at < kCrashButtons;
+    if (!keys.any()) return frame_shown && !on_button ? 0 : -1;
+    if (!frame_shown || !on_button) return 0;
     if (keys.left && !keys.right) return std::max(at - 1, 0);
     if (keys.right && !keys.left) return std::min(at + 1, kCrashButtons - 1);
     return at;

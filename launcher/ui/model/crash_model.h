@@ -42,6 +42,8 @@ std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max
 inline constexpr int kCrashButtons = 3;
 // Where the arrow keys take the keyboard frame among those buttons (`at` their index, -1 when the frame
 // is on none of them): the first arrow frames "Copiar reporte", Left and Right go along the row and stop
-// at its ends, Up and Down keep the frame on its button. -1 when no arrow was pressed; the screen has
-// nothing else the keys could reach, so Dear ImGui's own step is never taken.
+// at its ends, Up and Down keep the frame on its button; the screen has nothing else the keys could
+// reach, so Dear ImGui's own step is never taken. A frame shown on none of the buttons (Dear ImGui puts
+// it on the whole screen panel when the screen opens after a visit) goes to "Copiar reporte" without a
+// key. -1: the frame stays where it is.
 int crash_button_step(int at, bool frame_shown, const ArrowKeys& keys);

@@ -156,6 +156,8 @@ TEST(CrashButtonStep, TheFirstArrowFramesCopiarReporteAndTheArrowsGoAlongTheRow)
     };
     const Case kCases[] = {
         {"no arrow", 1, true, none, -1},
+        {"no arrow, the frame shown on the screen's panel", -1, true, none, 0},
+        {"no arrow, the frame hidden on the header", -1, false, none, -1},
         {"the first Down, the frame on the header", -1, true, down, 0},
         {"the first Up, the frame on the header", -1, true, up, 0},
         {"the first Right, the frame hidden on a button", 2, false, right, 0},
