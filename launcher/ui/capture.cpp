@@ -3,6 +3,7 @@
 #include "launcher/ui/capture.h"
 
 #include "launcher/ui/model/capture_filter.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/ui_state.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool take_capture_event(UiState& ui, const CaptureEvent& event) {
             bound = true;
         }
     }
-    ui.input_cooldown = kCaptureCooldown;
+    ui.input_cooldown = start_cooldown(kCaptureCooldown);
     ui.capture = {};
     return bound;
 }

@@ -112,7 +112,7 @@ void draw_frame(UiState& ui, Frame& frame) {
     ImGui::Begin("##root", nullptr, flags);
     ImGui::PopStyleVar();
 
-    frame.nav_allowed = nav_allowed(ui.input_cooldown, ui.capture.mode, ImGui::GetIO().WantTextInput,
+    frame.nav_allowed = nav_allowed(ui.input_cooldown.frames, ui.capture.mode, ImGui::GetIO().WantTextInput,
                                     ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
 
     const ImVec2 origin = ImGui::GetCursorPos();

@@ -126,7 +126,7 @@ bool holds(const std::vector<int>& keys, int code) {
 // key whose press Dear ImGui never saw (held since the cooldown or since a game ended), and the text
 // that comes with a key kept away. `key_kept`: whether the last key-down of this poll was kept.
 bool kept_by_cooldown(const SDL_Event& event, const UiState& ui, bool& key_kept) {
-    const int cooldown = ui.input_cooldown;
+    const int cooldown = ui.input_cooldown.frames;
     switch (event.type) {
         case SDL_KEYDOWN: {
             const bool seen = holds(ui.gui_held_keys, event.key.keysym.scancode);
@@ -224,7 +224,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
     ImGuiIO& io = ImGui::GetIO();
     const bool was_on = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0;
     const bool capture_holds_pad = capturing != CaptureMode::kNone || ui.capture_hold.pad();
-    if (pad_nav_on(was_on, ui.input_cooldown, capture_holds_pad, pads_at_rest()))
+    if (pad_nav_on(was_on, ui.input_cooldown.frames, capture_holds_pad, pads_at_rest()))
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;

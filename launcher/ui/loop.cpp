@@ -63,7 +63,6 @@ void run_loop(UiState& ui, App& app, Window& window) {
     bool idle = false;
     Clock::time_point frame_start = Clock::now();
     Clock::time_point last_frame = frame_start;
-    CooldownClock cooldown;
     while (ui.running) {
         // an idle window is drawn again only for an event or for a result that arrived meanwhile
         if (idle && !idle_wait_ended(ui)) continue;
@@ -77,9 +76,8 @@ void run_loop(UiState& ui, App& app, Window& window) {
             continue;
         }
         frame_start = Clock::now();
-        cooldown = tick_cooldown(ui.input_cooldown, cooldown,
-                                 std::chrono::duration<double>(frame_start - last_frame).count());
-        ui.input_cooldown = cooldown.frames;
+        ui.input_cooldown =
+            tick_cooldown(ui.input_cooldown, std::chrono::duration<double>(frame_start - last_frame).count());
         last_frame = frame_start;
         take_import_pick(ui);
         take_folder_pick(ui, app);
@@ -99,7 +97,7 @@ void run_loop(UiState& ui, App& app, Window& window) {
         // the end of an install changes the screen as an event does: the keyboard frame put on the
         // finished view's button is drawn there in the frames after it
         quiet_frames = input.any || install.running ? 0 : quiet_frames + 1;
-        idle = may_idle({quiet_frames, ui.input_cooldown, animations_running(ui), install.running});
+        idle = may_idle({quiet_frames, ui.input_cooldown.frames, animations_running(ui), install.running});
         if (!window.vsync) {
             const Clock::time_point next = frame_start + kFramePeriod;
             if (Clock::now() < next) std::this_thread::sleep_until(next);

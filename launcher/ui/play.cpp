@@ -21,6 +21,7 @@
 #include "launcher/settings/memcard_io.h"
 #include "launcher/ui/app.h"
 #include "launcher/ui/input.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/model/play_model.h"
 #include "launcher/ui/saves.h"
 #include "launcher/ui/ui_state.h"
@@ -114,5 +115,5 @@ void play_game(UiState& ui, App& app, int index) {
 
     show_window(app.window);
     forget_held_keys(ui);
-    ui.input_cooldown = kCooldownAfterRun;
+    ui.input_cooldown = start_cooldown(kCooldownAfterRun);
 }

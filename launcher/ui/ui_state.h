@@ -16,6 +16,7 @@
 #include "launcher/settings/savestates.h"
 #include "launcher/ui/model/capture_hold.h"
 #include "launcher/ui/model/capture_mode.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/model/library_model.h"
 #include "launcher/ui/model/picture.h"
 
@@ -45,7 +46,7 @@ struct UiState {
 
     // ---- selection and navigation
     int selected_game = 0;
-    int input_cooldown = 0;           // frames in which keys and pad buttons do not navigate
+    CooldownClock input_cooldown;     // frames in which keys and pad buttons do not navigate
     std::vector<int> gui_held_keys;   // scancodes whose press reached Dear ImGui and whose release has not
     unsigned library_frame_item = 0;  // Dear ImGui's keyboard-frame item after the last library frame
     LibraryItems library_items;       // the items the arrow keys move between, as the last frame drew them

@@ -14,11 +14,16 @@ bool pad_nav_on(bool was_on, int input_cooldown, bool capture_holds_pad, bool pa
     return !capture_holds_pad && input_cooldown <= 0 && (was_on || pad_at_rest);
 }
 
-CooldownClock tick_cooldown(int frames, CooldownClock last, double elapsed_seconds) {
+CooldownClock start_cooldown(int frames) {
+    return {frames, 0, true};
+}
+
+CooldownClock tick_cooldown(CooldownClock cooldown, double elapsed_seconds) {
+    const int frames = cooldown.frames;
     if (frames <= 0) return {};
-    if (frames > last.frames) return {frames - 1, 0};
-    const double total = last.carried_seconds + std::max(elapsed_seconds, 0.0);
+    if (cooldown.fresh) return {frames - 1, 0, false};
+    const double total = cooldown.carried_seconds + std::max(elapsed_seconds, 0.0);
     if (total >= frames * kNominalFrameSeconds) return {};
     const int whole = static_cast<int>(std::floor(total / kNominalFrameSeconds));
-    return {frames - whole, total - whole * kNominalFrameSeconds};
+    return {frames - whole, total - whole * kNominalFrameSeconds, false};
 }

@@ -16,13 +16,15 @@ bool pad_nav_on(bool was_on, int input_cooldown, bool capture_holds_pad, bool pa
 // however often frames are drawn (a slow machine, a fast display).
 inline constexpr double kNominalFrameSeconds = 1.0 / 60;
 
-// What the count left after a drawn frame, with the time not yet counted as a whole frame.
+// The input cooldown: the frames left, with the time not yet counted as a whole frame.
 struct CooldownClock {
     int frames = 0;
     double carried_seconds = 0;
+    bool fresh = false;  // started since the last drawn frame
 };
 
-// The count after one drawn frame. `frames`: the cooldown now, larger than last.frames when it was set
-// since the last drawn frame; a fresh cooldown counts its first frame as one, whatever time passed
-// before it was set (a game's whole run). `elapsed_seconds`: since the last drawn frame began.
-CooldownClock tick_cooldown(int frames, CooldownClock last, double elapsed_seconds);
+// A cooldown of `frames`, in place of any still running. Its first drawn frame counts as one, whatever
+// time passed before it was started (a game's whole run).
+CooldownClock start_cooldown(int frames);
+// The cooldown after one drawn frame; `elapsed_seconds`: since the last drawn frame began.
+CooldownClock tick_cooldown(CooldownClock cooldown, double elapsed_seconds);

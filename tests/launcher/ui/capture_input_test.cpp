@@ -13,6 +13,7 @@
 #include "launcher/settings/game_settings.h"
 #include "launcher/ui/controls_section.h"
 #include "launcher/ui/input.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/model/page_model.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -63,13 +64,13 @@ protected:
         SDL_Quit();
     }
 
-    // One loop iteration: events, the capture's end, cooldown, one frame of the section (mouse as last
-    // set by `mouse`).
+    // One loop iteration: events, the capture's end, the cooldown counted as the loop counts it for a frame
+    // drawn at the nominal rate, one frame of the section (mouse as last set by `mouse`).
     FrameInput step() {
         SDL_JoystickUpdate();
         const FrameInput input = poll_input(ui_, 0);
         if (input.captured) apply_captured(ui_, *input.captured);
-        if (ui_.input_cooldown > 0) --ui_.input_cooldown;
+        ui_.input_cooldown = tick_cooldown(ui_.input_cooldown, kNominalFrameSeconds);
         ImGui_ImplSDL2_NewFrame();
         ImGui::GetIO().MousePos = mouse_;
         ImGui::GetIO().MouseDown[0] = mouse_down_;
@@ -104,7 +105,7 @@ protected:
     }
     // What the launcher does to its input when a game it waited for has ended.
     void game_ended() {
-        ui_.input_cooldown = 15;
+        ui_.input_cooldown = start_cooldown(15);
         forget_held_keys(ui_);
     }
     void tap(SDL_Scancode code) {
@@ -174,7 +175,7 @@ TEST_F(CaptureInput, PadCaptureTakesButtonsAndSticksPastTheThresholdAndLeavesOth
             EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], "before");
         } else {
             EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone);
-            EXPECT_EQ(ui_.input_cooldown, 5);  // 6, less this frame's count
+            EXPECT_EQ(ui_.input_cooldown.frames, 5);  // 6, less this frame's count
             EXPECT_EQ(ui_.page_settings.controls.pad[kPadRow], c.stored);
         }
         if (c.button != SDL_CONTROLLER_BUTTON_INVALID) button(c.button, false);
@@ -380,7 +381,7 @@ TEST_F(CaptureInput, DuringTheCooldownAfterAGameNoKeyOrButtonMovesOrPressesTheFr
         key(SDL_SCANCODE_SPACE, true, i == 0 ? 0 : 1);
         step();
     }
-    EXPECT_EQ(ui_.input_cooldown, 0);
+    EXPECT_EQ(ui_.input_cooldown.frames, 0);
     EXPECT_EQ(ui_.capture.mode, CaptureMode::kNone) << "a Space held through the cooldown pressed the cell";
     key(SDL_SCANCODE_SPACE, false);
     steps(2);

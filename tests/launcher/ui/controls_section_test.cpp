@@ -9,6 +9,7 @@
 #include "launcher/collection/game_refresh.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/settings/game_settings.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -210,7 +211,9 @@ TEST(ControlsSection, ACaptureWritesEveryBuildFolderOfTheGamesThatShare) {
         ui.toast = {};
         apply_captured(ui, c.event);
         EXPECT_EQ(ui.capture.mode, CaptureMode::kNone);
-        EXPECT_EQ(ui.input_cooldown, 6);
+        EXPECT_EQ(ui.input_cooldown.frames, 6);
+        EXPECT_EQ(tick_cooldown(ui.input_cooldown, 1.0).frames, 5)
+            << "the capture's time counted down the pause";
         for (const char* dir : kBuildDirs) {
             const std::string open = read_file(ui.collection.games[0].project / dir / "keybinds.ini");
             const std::string other = read_file(ui.collection.games[1].project / dir / "keybinds.ini");

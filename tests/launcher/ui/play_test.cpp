@@ -17,6 +17,7 @@
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
 #include "launcher/ui/input.h"
+#include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
@@ -97,7 +98,9 @@ TEST(Play, RunsTheGameAndReportsHowItEnded) {
                   "--no-launcher\ncwd=" + game.build_dir.string() + "\n");
         EXPECT_EQ(ui.play_message.rfind(c.message, 0), 0u) << ui.play_message;
         EXPECT_EQ(ui.crash_index, c.crash_index);
-        EXPECT_EQ(ui.input_cooldown, 15);
+        EXPECT_EQ(ui.input_cooldown.frames, 15);
+        EXPECT_EQ(tick_cooldown(ui.input_cooldown, 600.0).frames, 14)
+            << "the game's run counted down the keys' pause";
         EXPECT_EQ(game.session_start, 0);
         EXPECT_GE(game.last_played, before);
         EXPECT_LE(game.last_played, after);

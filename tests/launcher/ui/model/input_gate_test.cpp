@@ -51,12 +51,12 @@ TEST(PadNavOn, OffDuringTheCooldownAndACaptureThenBackOnlyWithThePadAtRest) {
     }
 }
 
-// Frames drawn every `frame_seconds` after a cooldown of 15 was set: the seconds until it ran out.
+// Frames drawn every `frame_seconds` after a cooldown of 15 was started: the seconds until it ran out.
 double seconds_to_run_out(double frame_seconds) {
-    CooldownClock clock = tick_cooldown(15, {}, 600.0);  // the frame after a ten-minute run
+    CooldownClock clock = tick_cooldown(start_cooldown(15), 600.0);  // the frame after a ten-minute run
     double seconds = 0;
     while (clock.frames > 0) {
-        clock = tick_cooldown(clock.frames, clock, frame_seconds);
+        clock = tick_cooldown(clock, frame_seconds);
         seconds += frame_seconds;
     }
     return seconds;
@@ -83,15 +83,27 @@ TEST(TickCooldown, RunsOutInTheSameTimeWhateverTheFrameRate) {
 }
 
 TEST(TickCooldown, FreshAndFinishedCounts) {
-    EXPECT_EQ(tick_cooldown(0, {}, 1.0).frames, 0);
-    EXPECT_EQ(tick_cooldown(6, {}, 100.0).frames, 5) << "the time before a cooldown was set is not its own";
-    EXPECT_EQ(tick_cooldown(6, {3, 0.0}, 100.0).frames, 5) << "set again since the last frame";
-    EXPECT_EQ(tick_cooldown(6, {6, 0.0}, 1e12).frames, 0) << "a long stall ends it, without overflow";
-    EXPECT_EQ(tick_cooldown(6, {6, 0.0}, -1.0).frames, 6) << "a clock that went back counts nothing";
-    const CooldownClock half = tick_cooldown(6, {6, 0.0}, kNominalFrameSeconds / 2);
-    EXPECT_EQ(half.frames, 6);
-    EXPECT_EQ(tick_cooldown(half.frames, half, kNominalFrameSeconds / 2 + 1e-9).frames, 5)
-        << "two halves make a frame";
+    const CooldownClock running{6, 0.0, false};  // counted since it was started
+    struct Case {
+        const char* name;
+        CooldownClock cooldown;
+        double elapsed_seconds;
+        int frames;
+    };
+    const Case kCases[] = {
+        {"none", {}, 1.0, 0},
+        {"the time before a cooldown was started is not its own", start_cooldown(6), 100.0, 5},
+        {"started while a longer one ran: its first frame counts one", start_cooldown(3), 100.0, 2},
+        {"a long stall ends it, without overflow", running, 1e12, 0},
+        {"a clock that went back counts nothing", running, -1.0, 6},
+        {"half a frame", running, kNominalFrameSeconds / 2, 6},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tick_cooldown(c.cooldown, c.elapsed_seconds).frames, c.frames);
+    }
+    const CooldownClock half = tick_cooldown(running, kNominalFrameSeconds / 2);
+    EXPECT_EQ(tick_cooldown(half, kNominalFrameSeconds / 2 + 1e-9).frames, 5) << "two halves make a frame";
 }
 
 }  // namespace
