@@ -2,14 +2,17 @@
 //   heading     the game's name and the reassuring paragraph
 //   report      the labelled rows, in two columns when one would leave the crash text no room, and
 //               the runtime's crash text
-//   buttons     copy the report, open the build folder, back (also Escape / pad B)
+//   buttons     copy the report, open the build folder, back (also Escape / pad B); the arrow keys go
+//               along their row
 #include "launcher/ui/crash_screen.h"
 
+#include <array>
 #include <string>
 
 #include <imgui.h>
 
 #include "launcher/collection/i18n.h"
+#include "launcher/ui/keyboard_frame.h"
 #include "launcher/ui/model/crash_model.h"
 #include "launcher/ui/panel.h"
 #include "launcher/ui/screen.h"
@@ -74,10 +77,43 @@ void draw_report(const UiState& ui) {
     ImGui::EndChild();
 }
 
+// The keyboard frame stays on the buttons' row: the arrow keys go along it, and nothing else on the screen
+// is theirs to reach.
+void button_keys(const std::array<FrameSpot, kCrashButtons>& buttons, const ArrowKeys& keys) {
+    const ImGuiID item = keyboard_frame_item();
+    int at = -1;
+    for (int k = 0; k < kCrashButtons; ++k)
+        if (item != 0 && buttons[static_cast<std::size_t>(k)].id == item) at = k;
+    const int to = crash_button_step(at, keyboard_frame_shown(), keys);
+    if (to >= 0) put_keyboard_frame(buttons[static_cast<std::size_t>(to)]);
+}
+
+// Copy the report, open the build folder, back (also Escape / pad B).
+void draw_buttons(UiState& ui, Frame& frame, int index) {
+    const float s = g_ui();
+    std::array<FrameSpot, kCrashButtons> buttons;
+    if (ImGui::Button(T("Copiar reporte"), ImVec2(220 * s, 44 * s)))
+        frame.actions.emplace_back(kCopyCrashReportAction, index, 0, ui.crash_info.summary());
+    buttons[0] = last_item_spot();
+    ImGui::SameLine();
+    if (ImGui::Button(T("Abrir carpeta"), ImVec2(200 * s, 44 * s)))
+        frame.actions.emplace_back(kShellOpenAction, index, 0, ui.crash_info.folder);
+    buttons[1] = last_item_spot();
+    ImGui::SameLine();
+    const bool back = ImGui::Button(T("Volver a la biblioteca"), ImVec2(260 * s, 44 * s));
+    buttons[2] = last_item_spot();
+    button_keys(buttons, frame.nav_allowed ? frame.input.arrows() : ArrowKeys{});
+    const bool key =
+        frame.nav_allowed && (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(GamepadButton::kB));
+    if (back || key) {
+        ui.crash_index = -1;
+        ui.play_message.clear();
+    }
+}
+
 }  // namespace
 
 void draw_crash_screen(UiState& ui, Frame& frame) {
-    const float s = g_ui();
     const int index = ui.crash_index;
     if (index < 0 || static_cast<std::size_t>(index) >= ui.collection.games.size()) {
         ui.crash_index = -1;  // a report of a game the collection no longer has cannot be shown
@@ -94,20 +130,7 @@ void draw_crash_screen(UiState& ui, Frame& frame) {
               "se pueda corregir."));
         ImGui::Spacing();
         draw_report(ui);
-
-        if (ImGui::Button(T("Copiar reporte"), ImVec2(220 * s, 44 * s)))
-            frame.actions.emplace_back(kCopyCrashReportAction, index, 0, ui.crash_info.summary());
-        ImGui::SameLine();
-        if (ImGui::Button(T("Abrir carpeta"), ImVec2(200 * s, 44 * s)))
-            frame.actions.emplace_back(kShellOpenAction, index, 0, ui.crash_info.folder);
-        ImGui::SameLine();
-        const bool back = ImGui::Button(T("Volver a la biblioteca"), ImVec2(260 * s, 44 * s));
-        const bool key = frame.nav_allowed &&
-                         (frame.input.pressed(NavKey::kEscape) || frame.input.pressed(GamepadButton::kB));
-        if (back || key) {
-            ui.crash_index = -1;
-            ui.play_message.clear();
-        }
+        draw_buttons(ui, frame, index);
     }
     ImGui::EndChild();
 }

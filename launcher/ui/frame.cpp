@@ -88,7 +88,9 @@ void draw_screen(UiState& ui, Frame& frame) {
         draw_game_page(ui, frame);
     } else {
         draw_library(ui, frame);
+        return;
     }
+    ui.library_left = true;  // the library's next frame brings the keyboard frame back to the selected card
 }
 
 }  // namespace

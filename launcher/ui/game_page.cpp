@@ -52,9 +52,7 @@ bool valid_game(const UiState& ui) {
 
 // The page's keys this frame, and the items they lead to.
 struct PageKeys {
-    bool left = false;
-    bool right = false;
-    bool enter = false;
+    PageArrows press;
     std::array<FrameSpot, kSectionCount> rows;  // the section rows, as this frame drew them
     bool pane_takes_frame = false;              // Right on a row: the pane's first control takes it
 };
@@ -62,28 +60,26 @@ struct PageKeys {
 PageKeys page_keys(const Frame& frame) {
     PageKeys keys;
     if (!frame.nav_allowed) return keys;
-    keys.left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(GamepadButton::kDpadLeft);
-    keys.right = frame.input.pressed(NavKey::kRight) || frame.input.pressed(GamepadButton::kDpadRight);
-    keys.enter = frame.input.pressed(NavKey::kEnter);
+    const ArrowKeys arrows = frame.input.arrows();
+    keys.press = {arrows.left, arrows.right, arrows.up, frame.input.pressed(NavKey::kEnter)};
     return keys;
 }
 
-// The keys on a section row: Right leads into the pane, Enter chooses the row.
+// The keys on a section row: Right leads into the pane, Enter chooses the row, Up stays on the first
+// row.
 void row_keys(UiState& ui, PageKeys& keys) {
     if (!keyboard_frame_shown()) return;
     const ImGuiID focus = keyboard_frame_item();
     for (int i = 0; i < kSectionCount; ++i) {
         if (keys.rows[static_cast<std::size_t>(i)].id != focus) continue;
-        const PageStep step =
-            page_frame_step(PageSpot::kSectionRow, keys.left, keys.right, keys.enter, false);
+        const PageSpot at = i == 0 ? PageSpot::kFirstSectionRow : PageSpot::kSectionRow;
+        const PageStep step = page_frame_step(at, keys.press, false);
         if (step == PageStep::kChooseRow) {
             ui.page_section = i;
             ui.capture = {};
         }
-        if (step == PageStep::kToPane) {
-            cancel_keyboard_step();
-            keys.pane_takes_frame = true;
-        }
+        if (step == PageStep::kToPane || step == PageStep::kStay) cancel_keyboard_step();
+        if (step == PageStep::kToPane) keys.pane_takes_frame = true;
     }
 }
 
@@ -92,8 +88,7 @@ void row_keys(UiState& ui, PageKeys& keys) {
 void pane_keys(const UiState& ui, const PageKeys& keys) {
     if (!keyboard_frame_shown() || !keyboard_frame_in_current_window()) return;
     const bool item_to_left = keyboard_step_found_item();
-    if (page_frame_step(PageSpot::kPane, keys.left, keys.right, keys.enter, item_to_left) ==
-        PageStep::kToSectionRow)
+    if (page_frame_step(PageSpot::kPane, keys.press, item_to_left) == PageStep::kToSectionRow)
         put_keyboard_frame(keys.rows[static_cast<std::size_t>(ui.page_section)]);
 }
 

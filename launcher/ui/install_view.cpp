@@ -14,6 +14,7 @@
 #include "launcher/collection/i18n.h"
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
+#include "launcher/ui/keyboard_frame.h"
 #include "launcher/ui/model/install_model.h"
 #include "launcher/ui/panel.h"
 #include "launcher/ui/play.h"
@@ -97,9 +98,10 @@ void draw_steps(const Installer::State& st) {
 
 // ---------------------------------------------------------------- buttons
 
-void draw_buttons(const Installer::State& st, Frame& frame, int game, const theme::Palette& pal,
+void draw_buttons(UiState& ui, const Installer::State& st, Frame& frame, int game, const theme::Palette& pal,
                   bool advancing) {
     const float s = g_ui();
+    if (!st.finished || advancing) ui.install_end_framed = false;
     if (!st.finished) {
         if (ImGui::Button(T("Cancelar"), ImVec2(200 * s, 44 * s)))
             frame.actions.emplace_back(kCancelInstallAction, game);
@@ -117,6 +119,10 @@ void draw_buttons(const Installer::State& st, Frame& frame, int game, const them
     } else if (ImGui::Button(T("Ver log"), ImVec2(160 * s, 44 * s)) && !st.log_path.empty()) {
         frame.actions.emplace_back(kShellOpenAction, game, 0, st.log_path);
     }
+    // the ended run's first button takes the keyboard frame once, shown or hidden as it was: the item
+    // it was on (INSTALAR, Cancelar) is gone, and Dear ImGui would put it on the header's first item
+    if (!ui.install_end_framed) take_keyboard_frame();
+    ui.install_end_framed = true;
     ImGui::SameLine();
     if (ImGui::Button(T("Volver a la biblioteca"), ImVec2(260 * s, 44 * s)))
         frame.actions.emplace_back(kCloseInstallViewAction, game);
@@ -163,7 +169,7 @@ void draw_install_view(UiState& ui, Frame& frame) {
         }
         ImGui::EndChild();
 
-        draw_buttons(st, frame, game, pal, advancing);
+        draw_buttons(ui, st, frame, game, pal, advancing);
     }
     ImGui::EndChild();
 }

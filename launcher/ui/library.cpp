@@ -204,7 +204,7 @@ void draw_card_texts(const GameEntry& game, ImU32 accent, const CardGeometry& ge
 }
 
 // What the keyboard frame does on a card this frame: the item it takes (0 the main button, 1 Configurar,
-// -1 none), whether it is shown there, and where the card's item ids are recorded.
+// 2 Partidas, -1 none), whether it is shown there, and where the card's item ids are recorded.
 struct CardFrame {
     int take = -1;
     bool show = false;
@@ -284,20 +284,42 @@ CardGeometry card_geometry_with_text_room(const std::vector<GameEntry>& games, I
     return make_text_room(geo, need, s);
 }
 
-// Where Up and Down take the keyboard frame this frame (kElsewhere: Dear ImGui's own step, which is
-// then left alone); Dear ImGui's step is cancelled otherwise.
-LibrarySpot library_key_step(const UiState& ui, const Frame& frame) {
-    if (!frame.nav_allowed) return {};
-    const bool shown = keyboard_frame_shown();
-    const bool up = frame.input.pressed(NavKey::kUp) || frame.input.pressed(GamepadButton::kDpadUp);
-    const bool down = frame.input.pressed(NavKey::kDown) || frame.input.pressed(GamepadButton::kDpadDown);
-    const LibrarySpot at = library_spot(ui.library_items, keyboard_frame_item());
-    const int n = static_cast<int>(ui.collection.games.size());
-    const bool row_enabled =
-        at.card >= 0 && at.card < n && !ui.collection.games[static_cast<std::size_t>(at.card)].exe.empty();
-    const LibrarySpot to = library_frame_step(at, shown, ui.selected_game, up, down, row_enabled);
-    if (to.kind != LibrarySpot::Kind::kElsewhere) cancel_keyboard_step();
-    return to;
+// For each card drawn, whether its Configurar/Partidas row can be used; empty when no card is drawn.
+CardRows card_rows(const UiState& ui, const CardGeometry& geo) {
+    CardRows rows;
+    if (geo.width <= 0 || geo.height <= 0) return rows;
+    for (const GameEntry& game : ui.collection.games) rows.push_back(!game.exe.empty());
+    return rows;
+}
+
+// Where the keyboard frame goes this frame, and the selection after Left/Right: `to` kElsewhere leaves
+// the frame to Dear ImGui's own step, which is cancelled otherwise; `show` shows the frame there, else it
+// stays shown or hidden as it was.
+struct LibraryKeyStep {
+    LibraryMove move;
+    bool show = false;
+};
+
+// The arrow keys' step; with no key, a library that comes back from another screen or a game run puts
+// the frame on the selected card's main button.
+LibraryKeyStep library_key_step(UiState& ui, const Frame& frame, const CardRows& rows) {
+    LibraryKeyStep step{{ui.selected_game, {}}, false};
+    if (frame.nav_allowed) {
+        const ArrowKeys keys = frame.input.arrows();
+        const bool shown = keyboard_frame_shown();
+        const LibrarySpot at = library_spot(ui.library_items, keyboard_frame_item());
+        step.move = library_side_step(at, shown, ui.selected_game, keys.left, keys.right, rows);
+        if (step.move.to.kind == LibrarySpot::Kind::kElsewhere) {
+            step.move.to = library_frame_step(at, shown, ui.selected_game, keys.up, keys.down, rows);
+            step.show = true;
+        }
+    }
+    if (step.move.to.kind != LibrarySpot::Kind::kElsewhere)
+        cancel_keyboard_step();
+    else if (ui.library_left && !rows.empty())
+        step.move.to = {LibrarySpot::Kind::kCardMain, ui.selected_game};
+    ui.library_left = false;
+    return step;
 }
 
 // ---------------------------------------------------------------- bottom bar
@@ -308,7 +330,7 @@ void draw_bottom_bar(UiState& ui, Frame& frame, bool take_frame) {
     const bool needs = needs_discs(ui.collection.games);
     if (needs) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.35f, 0.22f, 0.10f, 1.0f));
     if (ImGui::Button(T("Carpeta de mis discos..."))) frame.actions.emplace_back(kPickDiscsFolderAction);
-    ui.library_items.bottom_bar = last_item_id();
+    ui.library_items.bottom_bar[0] = last_item_id();
     if (take_frame) take_keyboard_frame(true);
     if (needs) ImGui::PopStyleColor();
     if (ImGui::IsItemHovered())
@@ -318,6 +340,7 @@ void draw_bottom_bar(UiState& ui, Frame& frame, bool take_frame) {
     ImGui::SameLine();
     if (ImGui::Checkbox(T("Cerrar el launcher al abrir un juego"), &ui.collection.close_on_play))
         frame.actions.emplace_back(kSaveStateAction);
+    ui.library_items.bottom_bar[1] = last_item_id();
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     const float room = ImGui::GetContentRegionAvail().x;
@@ -361,38 +384,27 @@ bool take_release_check(UiState& ui) {
 
 void draw_library(UiState& ui, Frame& frame) {
     const int n = static_cast<int>(ui.collection.games.size());
-    const int before = ui.selected_game;
-    if (frame.nav_allowed && n > 0) {
-        const bool left = frame.input.pressed(NavKey::kLeft) || frame.input.pressed(GamepadButton::kDpadLeft);
-        const bool right =
-            frame.input.pressed(NavKey::kRight) || frame.input.pressed(GamepadButton::kDpadRight);
-        ui.selected_game = step_selection(ui.selected_game, n, left, right);
-    }
-    // Left/Right belong to the selection: the keyboard frame goes to the new card, not where Dear
-    // ImGui's own step would take it
-    const bool stepped = ui.selected_game != before;
-    if (stepped) cancel_keyboard_move();
-    const LibrarySpot to = stepped ? LibrarySpot{} : library_key_step(ui, frame);
-    // a mouse click moves Dear ImGui's focus too, but hides the frame: only a shown frame selects
-    const bool frame_moved = keyboard_frame_shown() && keyboard_frame_item() != ui.library_frame_item;
-    int framed_card = -1;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const CardGeometry geo = card_geometry_with_text_room(ui.collection.games, avail);
+    const CardRows rows = card_rows(ui, geo);
+    // a mouse click moves Dear ImGui's focus too, but hides the frame: only a shown frame selects
+    const bool frame_moved = keyboard_frame_shown() && keyboard_frame_item() != ui.library_frame_item;
+    const LibraryKeyStep step = library_key_step(ui, frame, rows);
+    const LibrarySpot& to = step.move.to;
+    const bool placed = to.kind != LibrarySpot::Kind::kElsewhere;
+    ui.selected_game = step.move.selected;
+    int framed_card = -1;
     ui.library_items.cards.resize(static_cast<std::size_t>(std::max(n, 0)));
-    if (n > 0 && geo.width > 0 && geo.height > 0) {
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) ImGui::SameLine(0, 18 * g_ui());
-            CardFrame nav{-1, to.kind != LibrarySpot::Kind::kElsewhere,
-                          &ui.library_items.cards[static_cast<std::size_t>(i)]};
-            if (stepped && i == ui.selected_game) nav.take = 0;
-            if (to.card == i) nav.take = to.kind == LibrarySpot::Kind::kCardMain ? 0 : 1;
-            ImGui::PushID(i);
-            draw_card(ui, frame, i, geo, nav);
-            if (keyboard_frame_in_last_child()) framed_card = i;
-            ImGui::PopID();
-        }
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (i > 0) ImGui::SameLine(0, 18 * g_ui());
+        CardFrame nav{-1, step.show, &ui.library_items.cards[static_cast<std::size_t>(i)]};
+        if (to.card == i) nav.take = to.kind == LibrarySpot::Kind::kCardMain ? 0 : 1 + to.column;
+        ImGui::PushID(i);
+        draw_card(ui, frame, i, geo, nav);
+        if (keyboard_frame_in_last_child()) framed_card = i;
+        ImGui::PopID();
     }
-    ui.selected_game = follow_keyboard_frame(ui.selected_game, stepped, frame_moved, framed_card);
+    ui.selected_game = follow_keyboard_frame(ui.selected_game, placed, frame_moved, framed_card);
     ui.library_frame_item = keyboard_frame_item();
     draw_bottom_bar(ui, frame, to.kind == LibrarySpot::Kind::kBottomBar);
 }

@@ -94,7 +94,9 @@ void run_loop(UiState& ui, App& app, Window& window) {
         for (Texture& texture : ui.retired_textures) release_texture(texture);
         ui.retired_textures.clear();
 
-        quiet_frames = input.any ? 0 : quiet_frames + 1;
+        // the end of an install changes the screen as an event does: the keyboard frame put on the
+        // finished view's button is drawn there in the frames after it
+        quiet_frames = input.any || install.running ? 0 : quiet_frames + 1;
         idle = may_idle({quiet_frames, ui.input_cooldown.frames, animations_running(ui), install.running});
         if (!window.vsync) {
             const Clock::time_point next = frame_start + kFramePeriod;

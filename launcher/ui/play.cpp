@@ -111,6 +111,7 @@ void play_game(UiState& ui, App& app, int index) {
     const int exit_code = wait_for_game(child);
     platform::release_child(child);
     report_run(ui, index, exit_code);
+    ui.library_left = true;  // the keyboard frame comes back on the selected card
 
     show_window(app.window);
     forget_held_keys(ui);

@@ -49,7 +49,8 @@ struct UiState {
     CooldownClock input_cooldown;     // frames in which keys and pad buttons do not navigate
     std::vector<int> gui_held_keys;   // scancodes whose press reached Dear ImGui and whose release has not
     unsigned library_frame_item = 0;  // Dear ImGui's keyboard-frame item after the last library frame
-    LibraryItems library_items;       // the items Up and Down move between, as the last frame drew them
+    LibraryItems library_items;       // the items the arrow keys move between, as the last frame drew them
+    bool library_left = false;        // another screen or a game run came after the library's last frame
 
     // ---- crash screen
     int crash_index = -1;  // game whose crash screen is shown, -1 none
@@ -57,9 +58,10 @@ struct UiState {
 
     // ---- install view
     bool install_view_open = false;
-    std::vector<int> install_queue;  // games still to install after a discs-folder pick, next first
-    int install_total = 0;           // games in the batch
-    int install_number = 0;          // place of the shown game in the batch, kept after a failure
+    std::vector<int> install_queue;   // games still to install after a discs-folder pick, next first
+    int install_total = 0;            // games in the batch
+    int install_number = 0;           // place of the shown game in the batch, kept after a failure
+    bool install_end_framed = false;  // the keyboard frame was put on the ended run's first button
 
     // ---- notices
     Toast toast;

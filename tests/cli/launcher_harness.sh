@@ -5,8 +5,8 @@
 # It sets `launcher`, `fixtures` and `source_dir` (the repository) from them, and gives: a scratch folder
 # removed at exit, an X server of the script's own, fail with the launcher's standard error, a repository
 # copy to run in, fake zenity and xdg-open first on PATH (their calls go to zenity.log and xdg-open.log in
-# the scratch folder), starting and stopping the launcher, screenshots and clicks. A failure with
-# LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
+# the scratch folder), a stand-in for installing, starting and stopping the launcher, screenshots and
+# clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
 launcher=$(realpath "$2")
 fixtures=$(realpath "$3")
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -61,6 +61,29 @@ make_repo() {  # <folder>
     cp -r "$source_dir/launcher/art" "$1/launcher/"
     cp "$launcher" "$1/bin/"
     cp -r "$(dirname "$launcher")/fonts" "$(dirname "$launcher")/res" "$1/bin/"
+}
+# A stand-in for installing: the install tests' fake framework script under the repository's quillfer
+# folder, whose rebuilt program becomes the fake game program, and a fake toolchain pack; the script's
+# runs are recorded in framework.record in the scratch folder.
+fake_install_tools() {  # <repository copy>
+    mkdir -p "$1/corvel-ui" "$1/quillfer"
+    cat >"$1/quillfer/quillfer_cli.py" <<PY
+import os, shutil, subprocess, sys
+code = subprocess.call([sys.executable, "$fixtures/install/fake_framework.py"] + sys.argv[1:])
+args = sys.argv[1:]
+if code == 0 and args[:1] == ["rebuild"]:
+    program = os.path.join(args[args.index("--build-dir") + 1], args[args.index("--exe-basename") + 1])
+    shutil.copy("$fixtures/play/fake_game.sh", program)
+    os.chmod(program, 0o755)
+sys.exit(code)
+PY
+    local pack=$work/pack
+    mkdir -p "$pack/python" "$pack/bin"
+    printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$pack/python/python"
+    printf '#!/bin/sh\n' >"$pack/bin/cmake"
+    chmod +x "$pack/python/python" "$pack/bin/cmake"
+    printf '{\n  "name": "cmake-clang-v1",\n  "version": "1.0.14"\n}\n' >"$pack/ferrow-toolchain.json"
+    export FERROW_TOOLCHAIN_DIR=$pack QUILLFER_FAKE_RECORD=$work/framework.record
 }
 mkdir -p "$work/fakebin"
 cat >"$work/fakebin/zenity" <<'FAKE'

@@ -18,7 +18,6 @@ set -euo pipefail
 # ---- the collection: vm1 built with the fake game; the framework stand-ins; a toolchain pack
 repo=$work/repo
 make_repo "$repo"
-mkdir -p "$repo/corvel-ui" "$repo/quillfer"
 vm1_build=$repo/games/vm1/build-release
 mkdir -p "$vm1_build"
 printf '[game]\nid = "vm1"\ndiscs = ["%s"]\n' "$fixtures/disc/vm1.cue" >"$repo/games/vm1/game.toml"
@@ -28,25 +27,7 @@ for id in vm2 vm3; do
     mkdir -p "$repo/games/$id"
     printf '[game]\nid = "%s"\n' "$id" >"$repo/games/$id/game.toml"
 done
-# the framework script: the install tests' stand-in, whose rebuilt program becomes the fake game
-cat >"$repo/quillfer/quillfer_cli.py" <<PY
-import os, shutil, subprocess, sys
-code = subprocess.call([sys.executable, "$fixtures/install/fake_framework.py"] + sys.argv[1:])
-args = sys.argv[1:]
-if code == 0 and args[:1] == ["rebuild"]:
-    program = os.path.join(args[args.index("--build-dir") + 1], args[args.index("--exe-basename") + 1])
-    shutil.copy("$fixtures/play/fake_game.sh", program)
-    os.chmod(program, 0o755)
-sys.exit(code)
-PY
-pack=$work/pack
-mkdir -p "$pack/python" "$pack/bin"
-printf '#!/bin/sh\nexec /usr/bin/python3 "$@"\n' >"$pack/python/python"
-printf '#!/bin/sh\n' >"$pack/bin/cmake"
-chmod +x "$pack/python/python" "$pack/bin/cmake"
-printf '{\n  "name": "cmake-clang-v1",\n  "version": "1.0.14"\n}\n' >"$pack/ferrow-toolchain.json"
-export FERROW_TOOLCHAIN_DIR=$pack
-export QUILLFER_FAKE_RECORD=$work/framework.record
+fake_install_tools "$repo"
 
 state=$repo/bin/collection_state.ini
 

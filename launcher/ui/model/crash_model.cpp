@@ -62,3 +62,12 @@ std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max
     }
     return pieces;
 }
+
+int crash_button_step(int at, bool frame_shown, const ArrowKeys& keys) {
+    const bool on_button = at >= 0 && at < kCrashButtons;
+    if (!keys.any()) return frame_shown && !on_button ? 0 : -1;
+    if (!frame_shown || !on_button) return 0;
+    if (keys.left && !keys.right) return std::max(at - 1, 0);
+    if (keys.right && !keys.left) return std::min(at + 1, kCrashButtons - 1);
+    return at;
+}

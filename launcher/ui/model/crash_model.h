@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/ui/model/frame_input.h"
+
 struct CrashInfo;
 
 // "<title> se cerró por un error".
@@ -35,3 +37,13 @@ CrashReportLayout crash_report_layout(int rows, float room, float row_pitch, flo
 // max_bytes at most, never inside a UTF-8 sequence. One drawn piece stays far below the 64 Ki vertices a
 // draw call may hold, and pieces scrolled out of sight are not drawn at all.
 std::vector<std::string_view> text_pieces(std::string_view text, std::size_t max_bytes);
+
+// The crash screen's buttons in their row: "Copiar reporte", "Abrir carpeta", "Volver a la biblioteca".
+inline constexpr int kCrashButtons = 3;
+// Where the arrow keys take the keyboard frame among those buttons (`at` their index, -1 when the frame
+// is on none of them): the first arrow frames "Copiar reporte", Left and Right go along the row and stop
+// at its ends, Up and Down keep the frame on its button; the screen has nothing else the keys could
+// reach, so Dear ImGui's own step is never taken. A frame shown on none of the buttons (Dear ImGui puts
+// it on the whole screen panel when the screen opens after a visit) goes to "Copiar reporte" without a
+// key. -1: the frame stays where it is.
+int crash_button_step(int at, bool frame_shown, const ArrowKeys& keys);

@@ -40,6 +40,16 @@ struct CaptureEvent {
     int value = 0;        // axis position, -32768..32767
 };
 
+// The arrow keys pressed this frame, the pad's d-pad counting as the arrows.
+struct ArrowKeys {
+    bool up = false;
+    bool down = false;
+    bool left = false;
+    bool right = false;
+
+    bool any() const { return up || down || left || right; }
+};
+
 struct FrameInput {
     bool quit = false;  // the player asked the launcher to end
     bool any = false;   // any event at all arrived (the frame is not idle)
@@ -51,6 +61,12 @@ struct FrameInput {
 
     bool pressed(NavKey key) const { return keys.test(static_cast<std::size_t>(key)); }
     bool pressed(GamepadButton button) const { return pad.test(static_cast<std::size_t>(button)); }
+    ArrowKeys arrows() const {
+        return {pressed(NavKey::kUp) || pressed(GamepadButton::kDpadUp),
+                pressed(NavKey::kDown) || pressed(GamepadButton::kDpadDown),
+                pressed(NavKey::kLeft) || pressed(GamepadButton::kDpadLeft),
+                pressed(NavKey::kRight) || pressed(GamepadButton::kDpadRight)};
+    }
     void press(NavKey key) { keys.set(static_cast<std::size_t>(key)); }
     void press(GamepadButton button) { pad.set(static_cast<std::size_t>(button)); }
 };

@@ -39,25 +39,58 @@ int follow_keyboard_frame(int selected, bool stepped, bool frame_moved, int fram
 
 LibrarySpot library_spot(const LibraryItems& items, unsigned focus) {
     if (focus == 0) return {};
-    if (focus == items.bottom_bar) return {LibrarySpot::Kind::kBottomBar, -1};
+    if (focus == items.bottom_bar[0] || focus == items.bottom_bar[1]) return {LibrarySpot::Kind::kBottomBar};
     for (std::size_t i = 0; i < items.cards.size(); ++i) {
         const std::array<unsigned, 3>& card = items.cards[i];
-        if (focus == card[0]) return {LibrarySpot::Kind::kCardMain, static_cast<int>(i)};
-        if (focus == card[1] || focus == card[2]) return {LibrarySpot::Kind::kCardRow, static_cast<int>(i)};
+        const int k = static_cast<int>(i);
+        if (focus == card[0]) return {LibrarySpot::Kind::kCardMain, k};
+        if (focus == card[1]) return {LibrarySpot::Kind::kCardRow, k, 0};
+        if (focus == card[2]) return {LibrarySpot::Kind::kCardRow, k, 1};
     }
     return {};
 }
 
+namespace {
+
+bool row_usable(const CardRows& rows, int card) {
+    return card >= 0 && static_cast<std::size_t>(card) < rows.size() && rows[static_cast<std::size_t>(card)];
+}
+
+// The card's row at `column`, or its main button when the row cannot be used.
+LibrarySpot row_or_main(const CardRows& rows, int card, int column) {
+    if (row_usable(rows, card)) return {LibrarySpot::Kind::kCardRow, card, column};
+    return {LibrarySpot::Kind::kCardMain, card};
+}
+
+}  // namespace
+
 LibrarySpot library_frame_step(LibrarySpot at, bool frame_shown, int selected, bool up, bool down,
-                               bool row_enabled) {
+                               const CardRows& rows) {
     using Kind = LibrarySpot::Kind;
-    if (up == down) return {};
+    if (up == down || rows.empty()) return {};
     if (!frame_shown) return {Kind::kCardMain, selected};
     if (at.kind == Kind::kCardMain && down)
-        return row_enabled ? LibrarySpot{Kind::kCardRow, at.card} : LibrarySpot{Kind::kBottomBar, -1};
+        return row_usable(rows, at.card) ? LibrarySpot{Kind::kCardRow, at.card}
+                                         : LibrarySpot{Kind::kBottomBar};
     if (at.kind == Kind::kCardRow)
-        return down ? LibrarySpot{Kind::kBottomBar, -1} : LibrarySpot{Kind::kCardMain, at.card};
+        return down ? LibrarySpot{Kind::kBottomBar} : LibrarySpot{Kind::kCardMain, at.card};
+    if (at.kind == Kind::kBottomBar && up) return row_or_main(rows, selected, 0);
     return {};
+}
+
+LibraryMove library_side_step(LibrarySpot at, bool frame_shown, int selected, bool left, bool right,
+                              const CardRows& rows) {
+    const int n = static_cast<int>(rows.size());
+    if (left == right || n == 0) return {selected, {}};
+    if (frame_shown && at.kind == LibrarySpot::Kind::kCardRow && at.card >= 0 && at.card < n) {
+        if (right && at.column == 0) return {at.card, {LibrarySpot::Kind::kCardRow, at.card, 1}};
+        if (left && at.column == 1) return {at.card, {LibrarySpot::Kind::kCardRow, at.card, 0}};
+        const int card = step_selection(at.card, n, left, right);
+        return {card, row_or_main(rows, card, right ? 0 : 1)};
+    }
+    const int card = step_selection(selected, n, left, right);
+    if (card == selected) return {selected, {}};
+    return {card, {LibrarySpot::Kind::kCardMain, card}};
 }
 
 StatusLine install_status(const GameEntry& game) {

@@ -27,19 +27,20 @@ int step_selection(int selected, int n, bool left, bool right);
 // frame (the frame is then taken to the new card instead).
 int follow_keyboard_frame(int selected, bool stepped, bool frame_moved, int framed_card);
 
-// The library's items that Up and Down move the keyboard frame between, by Dear ImGui id, as the last
+// The library's items that the arrow keys move the keyboard frame between, by Dear ImGui id, as the last
 // frame drew them: each card's main button (JUGAR or INSTALAR), Configurar and Partidas, and the bottom
-// bar's first button.
+// bar's button and check.
 struct LibraryItems {
     std::vector<std::array<unsigned, 3>> cards;
-    unsigned bottom_bar = 0;
+    std::array<unsigned, 2> bottom_bar{};
 };
 
-// Where the keyboard frame is, as far as Up and Down care.
+// Where the keyboard frame is, as far as the arrow keys care.
 struct LibrarySpot {
     enum class Kind : uint8_t { kElsewhere, kCardMain, kCardRow, kBottomBar };
     Kind kind = Kind::kElsewhere;
     int card = -1;
+    int column = 0;  // on a card's row: 0 Configurar, 1 Partidas
 
     bool operator==(const LibrarySpot&) const = default;
 };
@@ -47,12 +48,34 @@ struct LibrarySpot {
 // The spot of the item `focus` (0 none).
 LibrarySpot library_spot(const LibraryItems& items, unsigned focus);
 
-// Where Up or Down take the keyboard frame; kElsewhere leaves the step to Dear ImGui. A frame not shown
-// yet appears on the selected card's main button. Down from a card's main button goes to the same card's
-// Configurar/Partidas row (`row_enabled`: that row can be used; else to the bottom bar), Down from the
-// row to the bottom bar and Up from it back to the main button: never to another card.
+// For each card drawn, whether its Configurar/Partidas row can be used (the game is installed); empty
+// when no card is drawn (no game, or no room for the cards).
+using CardRows = std::vector<bool>;
+
+// Where Up or Down take the keyboard frame; kElsewhere leaves the step to Dear ImGui, and so does every
+// key while no card is drawn, so that the header and the bottom bar are reached as usual. A frame not
+// shown yet appears on the selected card's main button. Down from a card's main button goes to the same
+// card's Configurar (to the bottom bar when that row cannot be used), Down from the row to the bottom
+// bar, Up from the row back to the main button, and Up from the bottom bar to the selected card's
+// Configurar (its main button when the row cannot be used): never to another card.
 LibrarySpot library_frame_step(LibrarySpot at, bool frame_shown, int selected, bool up, bool down,
-                               bool row_enabled);
+                               const CardRows& rows);
+
+// The selection after Left/Right and where they take the keyboard frame (kElsewhere: Dear ImGui's own
+// step, the selection unchanged).
+struct LibraryMove {
+    int selected = 0;
+    LibrarySpot to;
+
+    bool operator==(const LibraryMove&) const = default;
+};
+
+// Left/Right: on a card's Configurar/Partidas row the frame goes along the row, from Partidas on to the
+// next card's Configurar and from Configurar back to the previous card's Partidas (their main button when
+// that row cannot be used), selecting the card it reaches; anywhere else they step the selection
+// (step_selection) and the frame goes to the new card's main button.
+LibraryMove library_side_step(LibrarySpot at, bool frame_shown, int selected, bool left, bool right,
+                              const CardRows& rows);
 
 // A status line of a card: its marker ("[OK]" when ok, else "[!]") and its text.
 struct StatusLine {

@@ -62,12 +62,14 @@ int opening_section(int section) {
     return 0;
 }
 
-PageStep page_frame_step(PageSpot at, bool left, bool right, bool enter, bool pane_item_to_left) {
-    if (at == PageSpot::kSectionRow) {
-        if (right && !left) return PageStep::kToPane;
-        if (enter) return PageStep::kChooseRow;
+PageStep page_frame_step(PageSpot at, const PageArrows& keys, bool pane_item_to_left) {
+    const bool left_only = keys.left && !keys.right;
+    if (at == PageSpot::kSectionRow || at == PageSpot::kFirstSectionRow) {
+        if (keys.right && !keys.left) return PageStep::kToPane;
+        if (keys.enter) return PageStep::kChooseRow;
+        if (keys.up && at == PageSpot::kFirstSectionRow) return PageStep::kStay;
     }
-    if (at == PageSpot::kPane && left && !right && !pane_item_to_left) return PageStep::kToSectionRow;
+    if (at == PageSpot::kPane && left_only && !pane_item_to_left) return PageStep::kToSectionRow;
     return PageStep::kOwn;
 }
 

@@ -24,13 +24,21 @@ int step_section(int section, bool lb, bool rb);
 int opening_section(int section);
 
 // Where the keyboard frame is on the game page, as far as its keys care.
-enum class PageSpot : uint8_t { kElsewhere, kSectionRow, kPane };
-// What a key does there besides Dear ImGui's own step (kOwn).
-enum class PageStep : uint8_t { kOwn, kToPane, kToSectionRow, kChooseRow };
+enum class PageSpot : uint8_t { kElsewhere, kSectionRow, kFirstSectionRow, kPane };
+// The keys that do more on the game page than Dear ImGui's own step.
+struct PageArrows {
+    bool left = false;
+    bool right = false;
+    bool up = false;
+    bool enter = false;
+};
+// What a key does there besides Dear ImGui's own step (kOwn); kStay cancels that step.
+enum class PageStep : uint8_t { kOwn, kToPane, kToSectionRow, kChooseRow, kStay };
 // Right on a section row goes to the first control of the content pane; Enter on a row chooses it, as
-// Space does; Left from a pane control with nothing left of it in the pane (`pane_item_to_left`
-// false) goes back to the current section's row.
-PageStep page_frame_step(PageSpot at, bool left, bool right, bool enter, bool pane_item_to_left);
+// Space does; Up on the first row stays there (Dear ImGui's step would go up into the pane); Left from
+// a pane control with nothing left of it in the pane (`pane_item_to_left` false) goes back to the
+// current section's row.
+PageStep page_frame_step(PageSpot at, const PageArrows& keys, bool pane_item_to_left);
 
 enum class VideoPreset { kFaithful, kEnhanced, kCustom };
 

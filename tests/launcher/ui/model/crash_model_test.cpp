@@ -140,4 +140,40 @@ TEST(TextPieces, CutAtBreaksAndLongLinesWithoutSplittingACharacter) {
     EXPECT_EQ(joined, std::string(5000, 'x') + std::string(3000, 'y'));
 }
 
+TEST(CrashButtonStep, TheFirstArrowFramesCopiarReporteAndTheArrowsGoAlongTheRow) {
+    const ArrowKeys none{};
+    const ArrowKeys up{true, false, false, false};
+    const ArrowKeys down{false, true, false, false};
+    const ArrowKeys left{false, false, true, false};
+    const ArrowKeys right{false, false, false, true};
+    const ArrowKeys left_right{false, false, true, true};
+    struct Case {
+        const char* name;
+        int at;
+        bool shown;
+        ArrowKeys keys;
+        int expected;
+    };
+    const Case kCases[] = {
+        {"no arrow", 1, true, none, -1},
+        {"no arrow, the frame shown on the screen's panel", -1, true, none, 0},
+        {"no arrow, the frame hidden on the header", -1, false, none, -1},
+        {"the first Down, the frame on the header", -1, true, down, 0},
+        {"the first Up, the frame on the header", -1, true, up, 0},
+        {"the first Right, the frame hidden on a button", 2, false, right, 0},
+        {"Right along the row", 0, true, right, 1},
+        {"Right to the last button", 1, true, right, 2},
+        {"Right at the row's end stays", 2, true, right, 2},
+        {"Left along the row", 2, true, left, 1},
+        {"Left at the row's start stays", 0, true, left, 0},
+        {"Down on a button stays", 1, true, down, 1},
+        {"Up on a button stays", 2, true, up, 2},
+        {"Left and Right together", 1, true, left_right, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(crash_button_step(c.at, c.shown, c.keys), c.expected);
+    }
+}
+
 }  // namespace

@@ -121,7 +121,7 @@ TEST(FollowKeyboardFrame, TheFrameSelectsOnlyWhenItMovedByItself) {
 
 TEST(LibrarySpot, FindsTheItemAmongTheCardsAndTheBottomBar) {
     using Kind = LibrarySpot::Kind;
-    const LibraryItems items{{{11, 12, 13}, {21, 22, 23}}, 90};
+    const LibraryItems items{{{11, 12, 13}, {21, 22, 23}}, {90, 91}};
     struct Case {
         const char* name;
         unsigned focus;
@@ -130,9 +130,10 @@ TEST(LibrarySpot, FindsTheItemAmongTheCardsAndTheBottomBar) {
     const Case kCases[] = {
         {"no item framed", 0, {}},
         {"first card's JUGAR", 11, {Kind::kCardMain, 0}},
-        {"second card's Configurar", 22, {Kind::kCardRow, 1}},
-        {"second card's Partidas", 23, {Kind::kCardRow, 1}},
-        {"the bottom bar's first button", 90, {Kind::kBottomBar, -1}},
+        {"second card's Configurar", 22, {Kind::kCardRow, 1, 0}},
+        {"second card's Partidas", 23, {Kind::kCardRow, 1, 1}},
+        {"the bottom bar's button", 90, {Kind::kBottomBar, -1}},
+        {"the bottom bar's check", 91, {Kind::kBottomBar, -1}},
         {"the header's check", 5, {}},
     };
     for (const Case& c : kCases) {
@@ -141,42 +142,140 @@ TEST(LibrarySpot, FindsTheItemAmongTheCardsAndTheBottomBar) {
     }
 }
 
-TEST(LibraryFrameStep, TheFirstKeyShowsTheFrameOnTheSelectedCardAndDownNeverLeavesTheCard) {
+// Three cards drawn; the second one (not selected: the selection is card 2) is not installed.
+const CardRows kRows = {true, false, true};
+
+TEST(LibraryFrameStep, TheFirstKeyShowsTheFrameOnTheSelectedCardAndUpDownNeverLeaveIt) {
     using Kind = LibrarySpot::Kind;
+    const LibrarySpot main0{Kind::kCardMain, 0};
+    const LibrarySpot row0{Kind::kCardRow, 0};
+    const LibrarySpot partidas0{Kind::kCardRow, 0, 1};
     const LibrarySpot main1{Kind::kCardMain, 1};
-    const LibrarySpot row1{Kind::kCardRow, 1};
     const LibrarySpot bottom{Kind::kBottomBar, -1};
     struct Case {
         const char* name;
         LibrarySpot at;
         bool shown;
+        int selected;
         bool up, down;
-        bool row_enabled;
+        CardRows rows;
         LibrarySpot expected;
     };
     const Case kCases[] = {
-        {"Down on a library just opened", {}, false, false, true, true, {Kind::kCardMain, 2}},
-        {"Up on a library just opened", {}, false, true, false, true, {Kind::kCardMain, 2}},
-        {"Down with the frame hidden by a click",
-         {Kind::kCardRow, 0},
-         false,
-         false,
+        {"Down on a library just opened", {}, false, 2, false, true, kRows, {Kind::kCardMain, 2}},
+        {"Up on a library just opened", {}, false, 2, true, false, kRows, {Kind::kCardMain, 2}},
+        {"Down with the frame hidden by a click", row0, false, 2, false, true, kRows, {Kind::kCardMain, 2}},
+        {"Down from the main button", main0, true, 0, false, true, kRows, row0},
+        {"Down from the main button of a card not installed", main1, true, 1, false, true, kRows, bottom},
+        {"Down from the card's Configurar", row0, true, 0, false, true, kRows, bottom},
+        {"Down from the card's Partidas", partidas0, true, 0, false, true, kRows, bottom},
+        {"Up from the card's Configurar", row0, true, 0, true, false, kRows, main0},
+        {"Up from the card's Partidas", partidas0, true, 0, true, false, kRows, main0},
+        {"Up from the main button: Dear ImGui's step", main0, true, 0, true, false, kRows, {}},
+        {"Up from the bottom bar: the selected card's Configurar, not the card above",
+         bottom,
          true,
+         2,
          true,
-         {Kind::kCardMain, 2}},
-        {"Down from the main button", main1, true, false, true, true, row1},
-        {"Down from the main button of a card not installed", main1, true, false, true, false, bottom},
-        {"Down from the card's row", row1, true, false, true, true, bottom},
-        {"Up from the card's row", row1, true, true, false, true, main1},
-        {"Up from the main button: Dear ImGui's step", main1, true, true, false, true, {}},
-        {"Up from the bottom bar: Dear ImGui's step", bottom, true, true, false, true, {}},
-        {"from the header: Dear ImGui's step", {}, true, false, true, true, {}},
-        {"no key", main1, true, false, false, true, {}},
-        {"both keys cancel", main1, false, true, true, true, {}},
+         false,
+         kRows,
+         {Kind::kCardRow, 2, 0}},
+        {"Up from the bottom bar, the selected card not installed: its main button", bottom, true, 1, true,
+         false, kRows, main1},
+        {"Down from the bottom bar: Dear ImGui's step", bottom, true, 2, false, true, kRows, {}},
+        {"from the header: Dear ImGui's step", {}, true, 2, false, true, kRows, {}},
+        {"no card drawn, frame not shown: Dear ImGui frames the header", {}, false, 0, false, true, {}, {}},
+        {"no card drawn, Up from the bottom bar: Dear ImGui's step", bottom, true, 0, true, false, {}, {}},
+        {"no key", main0, true, 0, false, false, kRows, {}},
+        {"both keys cancel", main0, false, 0, true, true, kRows, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(library_frame_step(c.at, c.shown, 2, c.up, c.down, c.row_enabled), c.expected);
+        EXPECT_EQ(library_frame_step(c.at, c.shown, c.selected, c.up, c.down, c.rows), c.expected);
+    }
+}
+
+TEST(LibrarySideStep, AlongTheCardsRowsOtherwiseTheSelectionsMainButton) {
+    using Kind = LibrarySpot::Kind;
+    const LibrarySpot row0{Kind::kCardRow, 0, 0};
+    const LibrarySpot partidas0{Kind::kCardRow, 0, 1};
+    const LibrarySpot row2{Kind::kCardRow, 2, 0};
+    const LibrarySpot partidas2{Kind::kCardRow, 2, 1};
+    struct Case {
+        const char* name;
+        LibrarySpot at;
+        bool shown;
+        int selected;
+        bool left, right;
+        CardRows rows;
+        LibraryMove expected;
+    };
+    const Case kCases[] = {
+        {"Right on Configurar: the same card's Partidas", row0, true, 0, false, true, kRows, {0, partidas0}},
+        {"Left on Partidas: the same card's Configurar", partidas0, true, 0, true, false, kRows, {0, row0}},
+        {"Right on Partidas: the next card's Configurar, selected",
+         partidas2,
+         true,
+         2,
+         false,
+         true,
+         {true, true, true},
+         {0, row0}},
+        {"Left on Configurar: the previous card's Partidas, selected",
+         row0,
+         true,
+         0,
+         true,
+         false,
+         kRows,
+         {2, partidas2}},
+        {"Right on Partidas, the next card not installed: its main button",
+         partidas0,
+         true,
+         0,
+         false,
+         true,
+         kRows,
+         {1, {Kind::kCardMain, 1}}},
+        {"Left on Configurar, the previous card not installed: its main button",
+         row2,
+         true,
+         2,
+         true,
+         false,
+         kRows,
+         {1, {Kind::kCardMain, 1}}},
+        {"Right on a hidden frame on the row: the selection steps",
+         partidas0,
+         false,
+         0,
+         false,
+         true,
+         kRows,
+         {1, {Kind::kCardMain, 1}}},
+        {"Right on the main button",
+         {Kind::kCardMain, 0},
+         true,
+         0,
+         false,
+         true,
+         kRows,
+         {1, {Kind::kCardMain, 1}}},
+        {"Left from the bottom bar wraps",
+         {Kind::kBottomBar},
+         true,
+         0,
+         true,
+         false,
+         kRows,
+         {2, {Kind::kCardMain, 2}}},
+        {"Left and Right together", row0, true, 0, true, true, kRows, {0, {}}},
+        {"one card: Dear ImGui's step", {Kind::kCardMain, 0}, true, 0, false, true, {true}, {0, {}}},
+        {"no card drawn: Dear ImGui's step, the selection kept", {}, true, 1, false, true, {}, {1, {}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(library_side_step(c.at, c.shown, c.selected, c.left, c.right, c.rows), c.expected);
     }
 }
 

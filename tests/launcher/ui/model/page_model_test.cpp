@@ -38,30 +38,42 @@ TEST(OpeningSection, FallsBackToTheFirstOutsideTheSections) {
 }
 
 TEST(PageFrameStep, RowsLeadIntoThePaneAndThePaneBackToTheRow) {
+    const PageArrows left{true, false, false, false};
+    const PageArrows right{false, true, false, false};
+    const PageArrows up{false, false, true, false};
+    const PageArrows enter{false, false, false, true};
+    const PageArrows left_right{true, true, false, false};
     struct Case {
         const char* name;
         PageSpot at;
-        bool left, right, enter, item_to_left;
+        PageArrows keys;
+        bool item_to_left;
         PageStep expected;
     };
     const Case kCases[] = {
-        {"Right on a row", PageSpot::kSectionRow, false, true, false, false, PageStep::kToPane},
-        {"Right on a row level with a control", PageSpot::kSectionRow, false, true, false, true,
-         PageStep::kToPane},
-        {"Enter on a row", PageSpot::kSectionRow, false, false, true, false, PageStep::kChooseRow},
-        {"Left on a row", PageSpot::kSectionRow, true, false, false, false, PageStep::kOwn},
-        {"Left and Right together", PageSpot::kSectionRow, true, true, false, false, PageStep::kOwn},
-        {"Left in the pane, nothing left of it", PageSpot::kPane, true, false, false, false,
-         PageStep::kToSectionRow},
-        {"Left in the pane to the control beside", PageSpot::kPane, true, false, false, true, PageStep::kOwn},
-        {"Right in the pane", PageSpot::kPane, false, true, false, false, PageStep::kOwn},
-        {"Enter in the pane", PageSpot::kPane, false, false, true, false, PageStep::kOwn},
-        {"Left elsewhere (the play button)", PageSpot::kElsewhere, true, false, false, false, PageStep::kOwn},
-        {"Enter elsewhere", PageSpot::kElsewhere, false, false, true, false, PageStep::kOwn},
+        {"Right on a row", PageSpot::kSectionRow, right, false, PageStep::kToPane},
+        {"Right on a row level with a control", PageSpot::kSectionRow, right, true, PageStep::kToPane},
+        {"Right on the first row", PageSpot::kFirstSectionRow, right, false, PageStep::kToPane},
+        {"Enter on a row", PageSpot::kSectionRow, enter, false, PageStep::kChooseRow},
+        {"Enter on the first row", PageSpot::kFirstSectionRow, enter, false, PageStep::kChooseRow},
+        {"Left on a row", PageSpot::kSectionRow, left, false, PageStep::kOwn},
+        {"Left and Right together", PageSpot::kSectionRow, left_right, false, PageStep::kOwn},
+        {"Up on the first row stays in the side panel", PageSpot::kFirstSectionRow, up, false,
+         PageStep::kStay},
+        {"Up on another row: the row above", PageSpot::kSectionRow, up, false, PageStep::kOwn},
+        {"Up in the pane", PageSpot::kPane, up, false, PageStep::kOwn},
+        {"Left in the pane, nothing left of it", PageSpot::kPane, left, false, PageStep::kToSectionRow},
+        {"Left in the pane to the control beside", PageSpot::kPane, left, true, PageStep::kOwn},
+        {"Left and Right together in the pane", PageSpot::kPane, left_right, false, PageStep::kOwn},
+        {"Right in the pane", PageSpot::kPane, right, false, PageStep::kOwn},
+        {"Enter in the pane", PageSpot::kPane, enter, false, PageStep::kOwn},
+        {"Left elsewhere (the play button)", PageSpot::kElsewhere, left, false, PageStep::kOwn},
+        {"Enter elsewhere", PageSpot::kElsewhere, enter, false, PageStep::kOwn},
+        {"Up elsewhere", PageSpot::kElsewhere, up, false, PageStep::kOwn},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(page_frame_step(c.at, c.left, c.right, c.enter, c.item_to_left), c.expected);
+        EXPECT_EQ(page_frame_step(c.at, c.keys, c.item_to_left), c.expected);
     }
 }
 
