@@ -42,7 +42,9 @@ runs() {  # <game>: how many times its fake program ran
     grep -c '^cwd=' "$repo/games/$1/build-release/fake_game.record" 2>/dev/null || true
 }
 shown() {
-    xwininfo -id "$wid" | grep -q "Map State: IsViewable"
+    local info
+    info=$(xwininfo -id "$wid")
+    [[ $info == *"Map State: IsViewable"* ]]
 }
 played() {  # <game>: its fake program ran, the window is back, and the keys' pause after the run is over
     wait_for 10 test -s "$repo/games/$1/build-release/fake_game.record" || return 1

@@ -54,7 +54,7 @@ heading_shown() {  # <shot>
 }
 scroll_down() {  # the content pane, as far as the wheel goes
     point $((width - 250)) $((height - 150))
-    xdotool click --repeat 25 --delay 20 5
+    send click --repeat 25 --delay 20 5
     settle
 }
 
