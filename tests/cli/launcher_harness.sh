@@ -116,9 +116,10 @@ shot() {  # <name>
     fi
 }
 
-# Whether the launcher still runs: a process that ended (a zombie too) fails the script, since it would
-# look as still as an idle one. Read without starting a process, so that the waits below sample quickly on
-# a busy machine.
+# Whether the launcher still runs, and its CPU time so far (every thread's, user and system, in clock
+# ticks) in `ticks_now`: a process that ended (a zombie too) fails the script, since it would look as
+# still as an idle one. Read without starting a process, so that the waits below sample quickly on a busy
+# machine.
 alive() {
     local stat=
     read -r stat <"/proc/$pid/stat" 2>/dev/null || true
@@ -127,6 +128,9 @@ alive() {
         R | S | D) ;;
         *) fail "the launcher ended" ;;
     esac
+    local -a fields
+    read -ra fields <<<"$stat"
+    ticks_now=$((fields[11] + fields[12]))
 }
 exec {pause_fd}<> <(:)  # a pipe nobody writes: `read -t` on it pauses without starting a process
 pause() {  # <seconds>
@@ -139,8 +143,10 @@ pause() {  # <seconds>
 # loaded the machine is, where the launcher's CPU time would not (a clock tick is longer than a frame on
 # a fast machine, and a busy machine charges an idle process stray ticks). A launcher not yet woken by
 # an input looks as still as one that has drawn it, so a wait after an input first sees the window
-# change, then waits for it to stay unchanged for `tenths` tenths of a second. A wait for a fixed time
-# would assume a frame rate.
+# change, then waits for it to stay unchanged for `tenths` tenths of a second while the launcher's CPU
+# time grows by at most one clock tick (a drawn frame costs it about two; the watcher, starved on a
+# loaded machine, may report late; an idle launcher is charged a stray tick now and then). A wait for a
+# fixed time would assume a frame rate.
 watch_pid=
 watch_fd=
 watch_window() {  # starts the watcher of $wid's changes
@@ -184,12 +190,16 @@ settle() {  # [tenths of a second, default 3]
         [ "$changed" -gt 0 ] || fail "the launcher's window did not change within a minute of an input"
         input_mark=
     fi
+    local -a ticks
+    alive
+    ticks=("$ticks_now")
     for i in $(seq 1 600); do
         pause 0.1
         alive
+        ticks[i]=$ticks_now
         changes
         if [ "$changed" = 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
-        [ "$quiet" -ge "$need" ] && return 0
+        [ "$quiet" -ge "$need" ] && [ $((ticks[i] - ticks[i - need])) -le 1 ] && return 0
     done
     fail "the launcher did not go still within a minute"
 }
