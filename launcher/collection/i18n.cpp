@@ -35,8 +35,10 @@ constexpr TextRow kTable[] = {
      "A S H C R O W N     ·     VM1 · VM2 · VM3 native on PC · 1:1 mouse"},
     {"<  Biblioteca", "<  Library"},
     {" se cerró por un error", " closed because of an error"},
-    {"Tus partidas de la memory card están a salvo. Puedes volver a jugar; si el error se repite en el mismo lugar, copia el reporte y compártelo para que se pueda corregir.",
-     "Your memory card saves are safe. You can play again; if the error happens again in the same place, copy the report and share it so it can be fixed."},
+    {"Tus partidas de la memory card están a salvo. Puedes volver a jugar; si el error se repite en el mismo "
+     "lugar, copia el reporte y compártelo para que se pueda corregir.",
+     "Your memory card saves are safe. You can play again; if the error happens again in the same place, "
+     "copy the report and share it so it can be fixed."},
     {"Código de salida", "Exit code"},
     {"Última función", "Last function"},
     {"Motivo", "Reason"},
@@ -51,8 +53,10 @@ constexpr TextRow kTable[] = {
     {"Volver a la biblioteca", "Back to the library"},
     {"Instalando ", "Installing "},
     {" de ", " of "},
-    {"El juego se genera desde tu propio disco y se compila en tu PC (nada del juego viene en la descarga). Se hace una sola vez.",
-     "The game is generated from your own disc and built on your PC (nothing of the game comes in the download). It is done only once."},
+    {"El juego se genera desde tu propio disco y se compila en tu PC (nada del juego viene en la descarga). "
+     "Se hace una sola vez.",
+     "The game is generated from your own disc and built on your PC (nothing of the game comes in the "
+     "download). It is done only once."},
     {"Herramientas de compilación", "Build tools"},
     {"Generar desde tu disco", "Generate from your disc"},
     {"Compilar el juego", "Build the game"},
@@ -74,7 +78,8 @@ constexpr TextRow kTable[] = {
     {"no verificado", "not verified"},
     {"Carpeta de mis discos...", "My discs folder..."},
     {"Elige la carpeta donde tienes tus .cue/.bin: el launcher reconoce cada disco por su serial.",
-     "Choose the folder where you keep your .cue/.bin files: the launcher recognises each disc by its serial."},
+     "Choose the folder where you keep your .cue/.bin files: the launcher recognises each disc by its "
+     "serial."},
     {"Cerrar el launcher al abrir un juego", "Close the launcher when a game opens"},
     {"Elige la carpeta donde tienes tus discos para empezar.",
      "Choose the folder where you keep your discs to get started."},
@@ -97,8 +102,10 @@ constexpr TextRow kTable[] = {
     {"Activado##k", "On##k"},
     {"Desactivado##k", "Off##k"},
     {"Igual en los 3 juegos", "Same in all 3 games"},
-    {"Si está activado, lo que cambies aquí se guarda en los tres juegos. Desactívalo para que este juego tenga lo suyo.",
-     "When this is on, what you change here is saved in all three games. Turn it off to give this game its own settings."},
+    {"Si está activado, lo que cambies aquí se guarda en los tres juegos. Desactívalo para que este juego "
+     "tenga lo suyo.",
+     "When this is on, what you change here is saved in all three games. Turn it off to give this game its "
+     "own settings."},
     {"Valores por defecto", "Defaults"},
     {"Ctrl+clic en una barra para escribir el valor exacto.", "Ctrl+click a slider to type the exact value."},
     {"Estilo", "Style"},
@@ -139,8 +146,10 @@ constexpr TextRow kTable[] = {
     {"Interpolación de cuadros", "Frame interpolation"},
     {"Experimental: más fluidez creando cuadros intermedios. Puede causar artefactos.",
      "Experimental: smoother motion by creating in-between frames. May cause artifacts."},
-    {"Ventana y filtros iguales en los tres (va junto con Gráficos). La pantalla ancha es aparte para cada juego.",
-     "Window and filters are the same in all three (they go together with Graphics). Widescreen is set separately for each game."},
+    {"Ventana y filtros iguales en los tres (va junto con Gráficos). La pantalla ancha es aparte para cada "
+     "juego.",
+     "Window and filters are the same in all three (they go together with Graphics). Widescreen is set "
+     "separately for each game."},
     {"Ventana", "Window"},
     {"Modo", "Mode"},
     {"Pantalla completa", "Fullscreen"},
@@ -165,8 +174,10 @@ constexpr TextRow kTable[] = {
     {"Audio de alta calidad", "High-quality audio"},
     {"Interpolación más fina del chip de sonido (SPU). Usa un poco más de CPU.",
      "Finer interpolation in the sound chip (SPU). Uses a little more CPU."},
-    {"Así se juega con teclado y mouse. Clic en una tecla del esquema (o en la tabla) y aprieta la tecla nueva. Esc cancela; Retroceso la deja libre.",
-     "This is how you play with keyboard and mouse. Click a key on the layout (or in the table) and press the new key. Esc cancels; Backspace leaves it unassigned."},
+    {"Así se juega con teclado y mouse. Clic en una tecla del esquema (o en la tabla) y aprieta la tecla "
+     "nueva. Esc cancela; Retroceso la deja libre.",
+     "This is how you play with keyboard and mouse. Click a key on the layout (or in the table) and press "
+     "the new key. Esc cancels; Backspace leaves it unassigned."},
     {"Los botones del mouse se asignan en la sección Mouse; la rueda cambia de arma.",
      "Mouse buttons are assigned in the Mouse section; the wheel changes weapons."},
     {"Teclado", "Keyboard"},
@@ -235,8 +246,10 @@ constexpr TextRow kTable[] = {
     {"Arma", "Weapon"},
     {"Cargas y rebobinar", "Loading and rewind"},
     {"Carga rápida", "Fast loading"},
-    {"Acelera las pantallas de carga. Es la forma segura: el juego no nota la diferencia, solo esperas menos.",
-     "Speeds up the loading screens. It is the safe way: the game does not notice any difference, you just wait less."},
+    {"Acelera las pantallas de carga. Es la forma segura: el juego no nota la diferencia, solo esperas "
+     "menos.",
+     "Speeds up the loading screens. It is the safe way: the game does not notice any difference, you just "
+     "wait less."},
     {"Velocidad de carga", "Loading speed"},
     {"Cuántas veces más rápido cargan los niveles.", "How many times faster the levels load."},
     {"Rebobinar", "Rewind"},
@@ -244,8 +257,10 @@ constexpr TextRow kTable[] = {
      "Keeps the last few seconds so you can go back with F8 if you get killed. Uses a little more memory."},
     {"Videos", "Videos"},
     {"Saltar videos", "Skip videos"},
-    {"Salta solos los videos (intros y escenas en video) apenas empiezan. Apagado por defecto: actívalo si ya los viste.",
-     "Skips the videos (intros and video scenes) on its own as soon as they start. Off by default: turn it on if you have already seen them."},
+    {"Salta solos los videos (intros y escenas en video) apenas empiezan. Apagado por defecto: actívalo si "
+     "ya los viste.",
+     "Skips the videos (intros and video scenes) on its own as soon as they start. Off by default: turn it "
+     "on if you have already seen them."},
     {"Teclas dentro del juego", "In-game keys"},
     {"Guardado rápido: guardar o cargar en cualquier momento", "Quick save: save or load at any time"},
     {"Rebobinar (si está activado arriba)", "Rewind (if turned on above)"},
@@ -257,8 +272,10 @@ constexpr TextRow kTable[] = {
     {"Las partidas de la memory card siguen funcionando igual; el guardado rápido es aparte.",
      "Memory card saves keep working the same; quick saves are separate."},
     {"Este juego no tiene mouse 1:1 configurado.", "This game has no 1:1 mouse set up."},
-    {"El mouse mueve la cámara y la mira directamente (1:1, sin pasar por el stick). El botón asignado a L1 mantiene el modo apuntar.",
-     "The mouse moves the camera and the aim directly (1:1, without going through the stick). The button assigned to L1 holds aim mode."},
+    {"El mouse mueve la cámara y la mira directamente (1:1, sin pasar por el stick). El botón asignado a L1 "
+     "mantiene el modo apuntar.",
+     "The mouse moves the camera and the aim directly (1:1, without going through the stick). The button "
+     "assigned to L1 holds aim mode."},
     {"Girar caminando", "Turn while walking"},
     {"Sensibilidad del giro del personaje fuera del modo apuntar.",
      "Sensitivity of the character's turning outside aim mode."},
@@ -350,8 +367,11 @@ constexpr TextRow kTable[] = {
     {"Importar partidas...", "Import saves..."},
     {"Memory cards y partidas de PS1", "PS1 memory cards and saves"},
     {"Todos los archivos", "All files"},
-    {"Trae partidas de una memory card de otro emulador (DuckStation, ePSXe, RetroArch...) o de una consola: .mcd, .mcr, .gme, .mcs, .psv...\nLos save states de emuladores no sirven: solo partidas de memory card.",
-     "Bring saves from another emulator's memory card (DuckStation, ePSXe, RetroArch...) or from a console: .mcd, .mcr, .gme, .mcs, .psv...\nEmulator save states do not work: only memory card saves."},
+    {"Trae partidas de una memory card de otro emulador (DuckStation, ePSXe, RetroArch...) o de una consola: "
+     ".mcd, .mcr, .gme, .mcs, .psv...\nLos save states de emuladores no sirven: solo partidas de memory "
+     "card.",
+     "Bring saves from another emulator's memory card (DuckStation, ePSXe, RetroArch...) or from a console: "
+     ".mcd, .mcr, .gme, .mcs, .psv...\nEmulator save states do not work: only memory card saves."},
     {"Importar desde ", "Import from "},
     {"(%d bloque%s · %s)", "(%d block%s · %s)"},
     {"de otro juego?", "from another game?"},
@@ -366,8 +386,12 @@ constexpr TextRow kTable[] = {
     {"Antes de cambiar tu memory card se guarda una copia en saves\\respaldos.",
      "Before your memory card is changed, a copy is kept in saves\\respaldos."},
     {"Guardados rápidos (F7)", "Quick saves (F7)"},
-    {"Dentro del juego, F7 abre el menú de guardado rápido: %d ranuras con miniatura para guardar y cargar en cualquier momento. Aquí puedes verlas y borrar las que no uses. Son de esta versión del juego: no sirven en emuladores.",
-     "In game, F7 opens the quick save menu: %d slots with thumbnails to save and load at any time. Here you can see them and delete the ones you do not use. They belong to this version of the game: they do not work in emulators."},
+    {"Dentro del juego, F7 abre el menú de guardado rápido: %d ranuras con miniatura para guardar y cargar "
+     "en cualquier momento. Aquí puedes verlas y borrar las que no uses. Son de esta versión del juego: no "
+     "sirven en emuladores.",
+     "In game, F7 opens the quick save menu: %d slots with thumbnails to save and load at any time. Here you "
+     "can see them and delete the ones you do not use. They belong to this version of the game: they do not "
+     "work in emulators."},
     {"No hay guardados rápidos todavía.", "No quick saves yet."},
     {"Ranura ", "Slot "},
     {" · disco ", " · disc "},
@@ -399,9 +423,13 @@ bool is_spanish(std::string_view os_language) {
 
 }  // namespace
 
-void set_lang(Lang lang) { g_lang.store(static_cast<int>(lang), std::memory_order_relaxed); }
+void set_lang(Lang lang) {
+    g_lang.store(static_cast<int>(lang), std::memory_order_relaxed);
+}
 
-Lang lang() { return static_cast<Lang>(g_lang.load(std::memory_order_relaxed)); }
+Lang lang() {
+    return static_cast<Lang>(g_lang.load(std::memory_order_relaxed));
+}
 
 Lang lang_from_setting(std::string_view setting, const std::function<std::string()>& ui_language) {
     if (setting == "es") return Lang::Spanish;
@@ -420,6 +448,10 @@ const char* T(const char* text) {
     return it == m.end() ? text : it->second;
 }
 
-std::size_t i18n_entry_count() { return std::size(kTable); }
+std::size_t i18n_entry_count() {
+    return std::size(kTable);
+}
 
-std::span<const TextRow> i18n_rows() { return kTable; }
+std::span<const TextRow> i18n_rows() {
+    return kTable;
+}

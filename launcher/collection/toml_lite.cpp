@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Only regular files count as openable: a folder would "open" and read nothing, a FIFO would hang.
 bool open_regular(const fs::path& path, std::ifstream& in) {
@@ -48,7 +50,9 @@ void for_each_line(std::string_view text, F on_line) {
     }
 }
 
-std::string clean(std::string_view line) { return trim(strip_comment(line)); }
+std::string clean(std::string_view line) {
+    return trim(strip_comment(line));
+}
 
 const std::string* find_raw(const Doc& doc, std::string_view table, std::string_view key) {
     auto t = doc.find(table);

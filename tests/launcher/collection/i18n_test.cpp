@@ -91,15 +91,20 @@ TEST_F(I18n, EnglishOfTheFixedRows) {
         {"Descargando herramientas de compilación: %.0f MB", "Downloading build tools: %.0f MB"},
         {"No se pudo enlazar quillfer/ y corvel-ui/ al proyecto del juego.",
          "Could not link quillfer/ and corvel-ui/ to the game project."},
-        {"Las memory cards de este juego. Se guardan en %s", "This game's memory cards. They are saved in %s"},
+        {"Las memory cards de este juego. Se guardan en %s",
+         "This game's memory cards. They are saved in %s"},
         {"%d de 15 bloques libres · modificada %s", "%d of 15 blocks free · modified %s"},
         {"(%d bloque%s)", "(%d block%s)"},
         {"(%d bloque%s · %s)", "(%d block%s · %s)"},
-        {"Dentro del juego, F7 abre el menú de guardado rápido: %d ranuras con miniatura para guardar y cargar en "
-         "cualquier momento. Aquí puedes verlas y borrar las que no uses. Son de esta versión del juego: no sirven "
+        {"Dentro del juego, F7 abre el menú de guardado rápido: %d ranuras con miniatura para guardar y "
+         "cargar en "
+         "cualquier momento. Aquí puedes verlas y borrar las que no uses. Son de esta versión del juego: no "
+         "sirven "
          "en emuladores.",
-         "In game, F7 opens the quick save menu: %d slots with thumbnails to save and load at any time. Here you "
-         "can see them and delete the ones you do not use. They belong to this version of the game: they do not "
+         "In game, F7 opens the quick save menu: %d slots with thumbnails to save and load at any time. Here "
+         "you "
+         "can see them and delete the ones you do not use. They belong to this version of the game: they do "
+         "not "
          "work in emulators."},
         {"disco no configurado", "disc not set up"},
         {" terminó con código ", " ended with code "},
@@ -168,22 +173,14 @@ TEST_F(I18n, LanguageFromTheSetting) {
         bool asks_the_os;
     };
     const Case kCases[] = {
-        {"es", "en_US.UTF-8", Lang::Spanish, false},
-        {"en", "es_ES.UTF-8", Lang::English, false},
-        {"auto", "es_ES.UTF-8", Lang::Spanish, true},
-        {"auto", "es_AR.UTF-8", Lang::Spanish, true},
-        {"auto", "es-MX", Lang::Spanish, true},
-        {"auto", "es", Lang::Spanish, true},
-        {"auto", "es:en", Lang::Spanish, true},
-        {"auto", "ca_ES.UTF-8", Lang::English, true},
-        {"auto", "pt_BR.UTF-8", Lang::English, true},
-        {"auto", "eu_ES", Lang::English, true},
-        {"auto", "C", Lang::English, true},
-        {"auto", "", Lang::English, true},
-        {"ES", "en_GB", Lang::English, true},
-        {"es ", "es_CL", Lang::Spanish, true},
-        {"", "fr_FR", Lang::English, true},
-        {"de", "es_UY", Lang::Spanish, true},
+        {"es", "en_US.UTF-8", Lang::Spanish, false},  {"en", "es_ES.UTF-8", Lang::English, false},
+        {"auto", "es_ES.UTF-8", Lang::Spanish, true}, {"auto", "es_AR.UTF-8", Lang::Spanish, true},
+        {"auto", "es-MX", Lang::Spanish, true},       {"auto", "es", Lang::Spanish, true},
+        {"auto", "es:en", Lang::Spanish, true},       {"auto", "ca_ES.UTF-8", Lang::English, true},
+        {"auto", "pt_BR.UTF-8", Lang::English, true}, {"auto", "eu_ES", Lang::English, true},
+        {"auto", "C", Lang::English, true},           {"auto", "", Lang::English, true},
+        {"ES", "en_GB", Lang::English, true},         {"es ", "es_CL", Lang::Spanish, true},
+        {"", "fr_FR", Lang::English, true},           {"de", "es_UY", Lang::Spanish, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("setting '") + c.setting + "', OS '" + c.os_language + "'");
