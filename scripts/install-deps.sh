@@ -13,7 +13,8 @@ packages=(
     # programs the launcher starts
     curl libarchive-tools zenity xdg-utils
     # tests: window, fixtures, oracles, fuzzing
-    xvfb xauth xdotool imagemagick x11-utils xclip
+    xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib
+    clang-format  # the format check
     gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu genisoimage faketime xxd strace
     python3 python3-capstone clang libclang-rt-14-dev icu-devtools openssl
     jython  # Python 2.7 as Ghidra runs its scripts: loads the generated import script
@@ -21,7 +22,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) || status=
+    if [[ $status != *"install ok installed"* ]]; then
         missing+=("$p")
     fi
 done

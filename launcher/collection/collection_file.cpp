@@ -33,8 +33,7 @@ fs::path search_start(const fs::path& start) {
     std::error_code ec;
     fs::path folder = fs::absolute(start, ec);
     if (ec) return {};
-    while (folder.filename() == ".")
-        folder = folder.parent_path();
+    while (folder.filename() == ".") folder = folder.parent_path();
     return folder;
 }
 
@@ -59,8 +58,7 @@ bool is_blank(char c) {
 // the number does not fit 32 bits signed. A quoted year therefore gives 0.
 int32_t parse_year(std::string_view raw) {
     std::size_t i = 0;
-    while (i < raw.size() && is_blank(raw[i]))
-        ++i;
+    while (i < raw.size() && is_blank(raw[i])) ++i;
     bool negative = false;
     if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) negative = raw[i++] == '-';
     const std::size_t digits_start = i;

@@ -154,8 +154,7 @@ void apply_key(Collection& collection, std::string_view key, const std::string& 
     for (std::size_t i = 0; i < kShareKeys.size(); ++i) {
         if (key == std::string("share.") + kShareKeys[i]) collection.share[i] = value == "1";
     }
-    for (GameEntry& game : collection.games)
-        apply_game_key(game, key, value);
+    for (GameEntry& game : collection.games) apply_game_key(game, key, value);
 }
 
 // Proleptic Gregorian date to days since 1970-01-01, counting years from March in 400-year eras.
@@ -178,8 +177,7 @@ int scan_time_fields(std::string_view text, int64_t (&fields)[6]) {
             if (i >= text.size() || text[i] != kSeparators[f - 1]) return f;
             ++i;
         }
-        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-            ++i;
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
         bool negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
         const std::size_t start = i;

@@ -72,8 +72,7 @@ void Installer::run(Collection collection, int index) {
             {python_exe.native(), script.native(), "generate", "--project-root", game.project.native(),
              "--config", game_toml.native(), "--disc", discs.front(), "--json-progress"},
             collection.root, Generate);
-        if (generated != 0 || cancel_requested)
-            return fail(code_failure(generate_failed, generated));
+        if (generated != 0 || cancel_requested) return fail(code_failure(generate_failed, generated));
 
         const fs::path build_dir = game.project / "build-release";
         set_phase(Compile, 0, T("Compilando (puede tardar varios minutos)..."));
@@ -85,8 +84,7 @@ void Installer::run(Collection collection, int index) {
              "--exe-basename", program_base_name(game.title), "--disc", discs.front(), "--no-pgo",
              "--json-progress"},
             collection.root, Compile);
-        if (built != 0 || cancel_requested)
-            return fail(code_failure(compile_failed, built));
+        if (built != 0 || cancel_requested) return fail(code_failure(compile_failed, built));
 
         refresh_game(collection, game);
         if (game.exe.empty()) return fail(T("La compilación terminó pero no encontré el ejecutable."));

@@ -40,7 +40,9 @@ constexpr size_t kEnvValueLimit = 520;
 constexpr size_t kPathValueLimit = 32768;
 constexpr double kPackMiB = 200.0;
 
-std::string exe_name(std::string_view base) { return std::string(base) + std::string(platform::kExeSuffix); }
+std::string exe_name(std::string_view base) {
+    return std::string(base) + std::string(platform::kExeSuffix);
+}
 
 fs::path text_path(const std::string& text) {
     if (text.empty() || text.size() >= kEnvValueLimit) return {};
@@ -74,7 +76,9 @@ ToolchainPin default_toolchain_pin() {
     return {"cmake-clang-v1", "1.0.14", QUILLFER_TOOLCHAIN_URL, QUILLFER_TOOLCHAIN_SHA256, ""};
 }
 
-fs::path env_path(std::string_view name) { return text_path(platform::get_env(name).value_or("")); }
+fs::path env_path(std::string_view name) {
+    return text_path(platform::get_env(name).value_or(""));
+}
 
 std::vector<uint32_t> version_numbers(std::string_view text) {
     std::vector<uint32_t> numbers;

@@ -8,12 +8,12 @@
 namespace platform {
 
 struct HttpsRequest {
-    std::string url;               // must start with "https://"
+    std::string url;  // must start with "https://"
     std::string user_agent;
     std::string accept;            // the Accept header's value; empty sends none
     long stage_timeout_ms = 5000;  // connect (with name lookup) and every stall while sending or receiving
     std::size_t max_body_bytes = 1048575;  // reading stops once the body holds more than this
-    std::string ca_file;           // a PEM bundle of trusted authorities; empty = the system's
+    std::string ca_file;                   // a PEM bundle of trusted authorities; empty = the system's
 };
 
 struct HttpsResponse {

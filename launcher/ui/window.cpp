@@ -4,11 +4,31 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
 #include "launcher/platform/environment.h"
 #include "launcher/ui/model/window_model.h"
+
+namespace {
+
+// After SDL fell back to a driver that shows nothing: each display a variable names, opened again with
+// its own driver, for SDL's reason (the fallback replaced it). True when one opens this time after all.
+bool reopen_named_display(std::vector<UnopenedDisplay>& unopened) {
+    SDL_VideoQuit();
+    for (const WindowSystem& system : kWindowSystems) {
+        const std::optional<std::string> display = platform::get_env(system.variable);
+        if (!display || display->empty()) continue;
+        if (SDL_VideoInit(system.driver) == 0) return true;
+        unopened.push_back({system.variable, *display, SDL_GetError()});
+    }
+    return false;
+}
+
+}  // namespace
 
 bool init_sdl() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -17,12 +37,12 @@ bool init_sdl() {
     }
     // without a window system SDL falls back to drawing into memory: a window nobody sees, never closed
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (lacks_display(driver != nullptr ? driver : "", platform::get_env("SDL_VIDEODRIVER"))) {
-        std::fprintf(stderr, "No display found: DISPLAY or WAYLAND_DISPLAY must be set\n");
-        SDL_Quit();
-        return false;
-    }
-    return true;
+    if (!lacks_display(driver != nullptr ? driver : "", platform::get_env("SDL_VIDEODRIVER"))) return true;
+    std::vector<UnopenedDisplay> unopened;
+    if (reopen_named_display(unopened)) return true;
+    std::fprintf(stderr, "%s\n", no_display_message(unopened).c_str());
+    SDL_Quit();
+    return false;
 }
 
 float display_scale() {

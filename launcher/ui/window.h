@@ -16,7 +16,8 @@ struct Window {
 
 // Starts SDL for video and gamepads; on failure writes "SDL_Init: <error>" to standard error. Without a
 // display (SDL fell back to a driver that shows nothing and SDL_VIDEODRIVER did not ask for it) it
-// writes one line saying so, ends SDL and fails too.
+// writes one line saying so (which display DISPLAY or WAYLAND_DISPLAY named and SDL's reason it did not
+// open, when one is named), ends SDL and fails too.
 bool init_sdl();
 
 // Reads the interface scale from the primary display (dots per inch / 96, when that is 1..4).

@@ -134,8 +134,12 @@ void BM_Decode_Random(benchmark::State& state) {
     static const std::vector<std::uint32_t> words = words_of(random_image().code);
     decode_words(state, words);
 }
-void BM_DecodeExecutable_Compiled(benchmark::State& state) { decode_executable(state, compiled_image()); }
-void BM_DecodeExecutable_Random(benchmark::State& state) { decode_executable(state, random_image()); }
+void BM_DecodeExecutable_Compiled(benchmark::State& state) {
+    decode_executable(state, compiled_image());
+}
+void BM_DecodeExecutable_Random(benchmark::State& state) {
+    decode_executable(state, random_image());
+}
 
 BENCHMARK(BM_ReadWords_Compiled);
 BENCHMARK(BM_Decode_Compiled);

@@ -42,7 +42,8 @@ PS1Executable image_of(const std::vector<std::uint32_t>& words) {
 void BM_IndirectSitesSharedChain(benchmark::State& state) {
     const auto sites = static_cast<std::uint32_t>(state.range(0));
     std::vector<std::uint32_t> words = {0x3C088001};
-    for (std::uint32_t i = 0; i < sites; ++i) words.insert(words.end(), {0x25080001, (8u << 21) | (31u << 11) | 9});
+    for (std::uint32_t i = 0; i < sites; ++i)
+        words.insert(words.end(), {0x25080001, (8u << 21) | (31u << 11) | 9});
     const PS1Executable exe = image_of(words);
     Function f;
     f.start = kBase;
@@ -59,11 +60,16 @@ void BM_IndirectSitesSharedChain(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * sites);
 }
-BENCHMARK(BM_IndirectSitesSharedChain)->Arg(1 << 10)->Arg(1 << 13)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndirectSitesSharedChain)
+    ->Arg(1 << 10)
+    ->Arg(1 << 13)
+    ->Arg(1 << 16)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WriteJsonBundle(benchmark::State& state) {
     std::string err;
-    std::optional<PS1Executable> exe = PS1ExeParser::parse_file(QUILLFER_FIXTURES "/exe/report_tour.exe", err);
+    std::optional<PS1Executable> exe =
+        PS1ExeParser::parse_file(QUILLFER_FIXTURES "/exe/report_tour.exe", err);
     AnalysisDb db;
     {
         StdoutMute mute(true);

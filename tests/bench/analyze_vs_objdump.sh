@@ -40,7 +40,8 @@ shape_cap=${shape_cap:-10}
 
 # The largest fixture, and a 2 MB image of generated functions: prologue, constants, loads and stores,
 # forward branches, calls to other functions, a few jump-register calls, epilogue.
-largest=$(ls -S "$root"/tests/fixtures/exe/*.exe | head -n 1)
+by_size=$(ls -S "$root"/tests/fixtures/exe/*.exe)
+largest=${by_size%%$'\n'*}
 /usr/bin/python3 - "$work/big.exe" <<'PY'
 import random, struct, sys
 random.seed(2026)

@@ -19,7 +19,8 @@ void BM_Sha256File(benchmark::State& state) {
     const std::string chunk(1 << 20, '\x5a');
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        for (int64_t i = 0; i < state.range(0); ++i) out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        for (int64_t i = 0; i < state.range(0); ++i)
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
     for (auto _ : state) benchmark::DoNotOptimize(platform::sha256_file_hex(file));
     state.SetBytesProcessed(state.iterations() * state.range(0) * static_cast<int64_t>(chunk.size()));
@@ -32,7 +33,8 @@ void BM_ChildOutputLines(benchmark::State& state) {
     const int64_t lines = state.range(0);
     const std::string script =
         "i=0; while [ $i -lt " + std::to_string(lines / 2) +
-        " ]; do echo '{\"event\":\"phase\",\"phase\":\"gen\",\"pct\":0.5,\"message\":\"Generando funciones\"}';"
+        " ]; do echo '{\"event\":\"phase\",\"phase\":\"gen\",\"pct\":0.5,\"message\":\"Generando "
+        "funciones\"}';"
         " echo 'cc -c src/file.c -o build/file.o'; i=$((i+1)); done";
     Installer installer;
     for (auto _ : state) benchmark::DoNotOptimize(installer.run_process({"/bin/sh", "-c", script}, {}, 1));
@@ -41,7 +43,8 @@ void BM_ChildOutputLines(benchmark::State& state) {
 BENCHMARK(BM_ChildOutputLines)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOutputLine(benchmark::State& state) {
-    const std::string line = R"({"event":"phase","phase":"gen","pct":0.5,"message":"Generando funciones 1200/4000"})";
+    const std::string line =
+        R"({"event":"phase","phase":"gen","pct":0.5,"message":"Generando funciones 1200/4000"})";
     for (auto _ : state) benchmark::DoNotOptimize(read_output_line(line));
     state.SetItemsProcessed(state.iterations());
 }

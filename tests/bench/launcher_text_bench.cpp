@@ -26,8 +26,12 @@ void translate(benchmark::State& state, Lang language) {
     }
     set_lang(Lang::Spanish);
 }
-void BM_TSpanish(benchmark::State& state) { translate(state, Lang::Spanish); }
-void BM_TEnglish(benchmark::State& state) { translate(state, Lang::English); }
+void BM_TSpanish(benchmark::State& state) {
+    translate(state, Lang::Spanish);
+}
+void BM_TEnglish(benchmark::State& state) {
+    translate(state, Lang::English);
+}
 BENCHMARK(BM_TSpanish);
 BENCHMARK(BM_TEnglish);
 

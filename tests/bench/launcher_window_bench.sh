@@ -71,12 +71,13 @@ for _ in $(seq 1 "$runs"); do
     echo $((($(cat "$work/first") - t0) / 1000000))
     stop
 done >"$work/startup"
-echo "start-up to first frame: median $(median <"$work/startup") ms of $runs runs (min $(sort -n "$work/startup" | head -1), max $(sort -n "$work/startup" | tail -1))"
+echo "start-up to first frame: median $(median <"$work/startup") ms of $runs runs (min $(sort -n "$work/startup" | sed -n 1p), max $(sort -n "$work/startup" | tail -1))"
 
 # 2. idle, cross-fade, toast
 start
 wait_first_frame
-wid=$(xdotool search --sync --pid "$pid" --name Vexmoor | head -1)
+wid=$(xdotool search --sync --pid "$pid" --name Vexmoor)
+wid=${wid%%$'\n'*}
 sleep 3  # the first selection's fade-in ends
 idle=$(cpu_percent 10)
 echo "idle library, 10 s: ${idle} % of one core"

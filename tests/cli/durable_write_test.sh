@@ -6,7 +6,7 @@
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>.
 set -euo pipefail
 # for its scratch folder and fail; this script needs no display
-. "$(dirname "$0")/launcher_harness.sh"
+. "$(dirname "$0")/launcher_scratch.sh"
 tests_bin="$(cd "$(dirname "$launcher")/.." && pwd)/tests/launcher_collection_test"
 [ -x "$tests_bin" ] || fail "no $tests_bin"
 command -v strace >/dev/null || fail "no strace (scripts/install-deps.sh installs it)"

@@ -49,7 +49,7 @@ open_controls() {
     click 124 553
     click 99 396
     point 700 500
-    for _ in $(seq 1 20); do xdotool click 5; done
+    send click --repeat 20 --delay 20 5
     settle
 }
 right_cell=(797 141)
@@ -116,7 +116,7 @@ stop
 start "$repo/bin/launcher"
 open_controls
 click "${right_cell[@]}"
-xdotool key --delay 0 --window "$wid" Escape
+send key --delay 0 --window "$wid" Escape
 settle 5
 press Escape
 shot escape-after-capture

@@ -2,52 +2,56 @@
 # start with:
 #     set -euo pipefail
 #     . "$(dirname "$0")/launcher_harness.sh"
-# It sets `launcher`, `fixtures` and `source_dir` (the repository) from them, and gives: a scratch folder
-# removed at exit, an X server of the script's own, fail with the launcher's standard error, a repository
-# copy to run in, fake zenity and xdg-open first on PATH (their calls go to zenity.log and xdg-open.log in
-# the scratch folder), a stand-in for installing, starting and stopping the launcher, screenshots and
-# clicks. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
-launcher=$(realpath "$2")
-fixtures=$(realpath "$3")
-source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d)
-pid=
-xvfb_pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    if [ -n "$xvfb_pid" ]; then  # a server that does not end on TERM within 2 s is killed
-        kill -TERM "$xvfb_pid" 2>/dev/null || true
-        for _ in $(seq 1 20); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT  # a stopped script still ends its launcher and X server
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/stderr" ] && sed 's/^/  launcher: /' "$work/stderr" >&2
-    [ -n "${LAUNCHER_SHOTS:-}" ] && [ -d "${repo:-}" ] && cp -r "$repo" "$LAUNCHER_SHOTS/repo"
-    exit 1
-}
-# Starts Xvfb on a display number it finds free itself (-displayfd writes it once the server takes
-# connections) and points DISPLAY there, so scripts run side by side each on their own display; the
-# server ends with the script. -noreset: the server would otherwise reset each time its last client
-# leaves, and a launcher started during that reset finds no display.
+# Besides launcher_scratch.sh's (the arguments, a scratch folder removed at exit, fail with the launcher's
+# standard error) it gives: an X server of the script's own, a repository copy to run in, fake zenity and
+# xdg-open first on PATH (their calls go to zenity.log and xdg-open.log in the scratch folder), a
+# stand-in for installing, starting and stopping the launcher, inputs and the waits after them,
+# screenshots. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
+#
+# The pipeline rule of these scripts: under pipefail a pipe whose reader may stop early (grep -q, grep -m,
+# head, read) fails by chance, since the writer still writing gets SIGPIPE. Match on a captured value
+# instead: grep -q ... <<<"$value", [[ $value == *text* ]], ${value%%$'\n'*} for the first line.
+. "$(dirname "${BASH_SOURCE[0]}")/launcher_scratch.sh"
+
+# Every script's X server, and every test run's on this machine, starts under one lock: the number is
+# chosen among those with neither lock file nor socket, and `Xvfb :N` takes the lock file itself, so no
+# other X server (ours or not) gets it; the lock is held until the server answers. -displayfd would take
+# no lock file, and two servers started at once could be handed one number. -noreset: the server would
+# otherwise reset each time its last client leaves, and a launcher started during that reset finds no
+# display.
+display_lock=/tmp/quillfer-xvfb.lock
 own_display() {
-    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 1 200); do
-        [ -s "$work/display" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-        sleep 0.05
+    local lock n
+    : 2>/dev/null >>"$display_lock" || true  # made by whoever comes first; reading it is enough to lock it
+    exec {lock}<"$display_lock"
+    flock -w 300 "$lock" || fail "no turn to start an X server in 5 minutes ($display_lock is held)"
+    for n in $(seq 100 999); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp -noreset >/dev/null 2>"$work/xvfb.log" {lock}<&- &
+        xvfb_pid=$!
+        if server_answers "$n"; then
+            exec {lock}<&-
+            export DISPLAY=:$n
+            return 0
+        fi
+        wait "$xvfb_pid" 2>/dev/null || true  # taken by a server this lock does not see: the next number
+        xvfb_pid=
     done
-    [ -s "$work/display" ] || fail "Xvfb gave no display in 10 s"
-    export DISPLAY=:$(cat "$work/display")
+    cat "$work/xvfb.log" >&2
+    fail "no X server started on a free display number"
 }
-# Mesa and D-Bus keep allocations until exit; the launcher's own code is leak-checked by its unit tests
-export ASAN_OPTIONS=detect_leaks=0
+server_answers() {  # <number>: our Xvfb holds the number's lock file and answers on it, within a minute
+    for _ in $(seq 1 600); do
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        local owner=
+        [ -r "/tmp/.X$1-lock" ] && read -r owner <"/tmp/.X$1-lock" 2>/dev/null
+        [ "$owner" = "$xvfb_pid" ] && xdpyinfo -display ":$1" >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null &&
+            return 0
+        sleep 0.1
+    done
+    cat "$work/xvfb.log" >&2
+    fail "Xvfb :$1 did not answer in a minute"
+}
 unset LANGUAGE LC_ALL LC_MESSAGES
 # an install started by a test finds (or downloads) its toolchain in the scratch folder, never in the
 # user's own folders
@@ -101,18 +105,22 @@ chmod +x "$work/fakebin/"*
 export PATH="$work/fakebin:$PATH" FAKE_LOG=$work
 
 start() {  # <program> [env...]: starts it and waits for its window; sets pid and wid
-    local program=$1
+    local program=$1 ids
     shift
+    unwatch_window  # the last launcher's, when the script ended it itself
     env LANG=es_ES.UTF-8 "$@" "$program" 2>"$work/stderr" &
     pid=$!
     wid=
+    input_mark=
     for _ in $(seq 1 200); do
-        wid=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null | head -1) || true
+        ids=$(xdotool search --pid "$pid" --name "Vexmoor" 2>/dev/null) || true
+        wid=${ids%%$'\n'*}
         [ -n "$wid" ] && break
         kill -0 "$pid" 2>/dev/null || fail "$program ended before its window opened"
         sleep 0.1
     done
     [ -n "$wid" ] || fail "no window"
+    watch_window
     settle
 }
 stop() {  # ends the launcher with SIGTERM; fails unless it exits with 0
@@ -120,6 +128,7 @@ stop() {  # ends the launcher with SIGTERM; fails unless it exits with 0
     local code=0
     wait "$pid" || code=$?
     pid=
+    unwatch_window
     [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
 }
 shot() {  # <name>
@@ -129,45 +138,106 @@ shot() {  # <name>
         cp "$work/$1.png" "$LAUNCHER_SHOTS/"
     fi
 }
-# The launcher's CPU time so far, every thread's, user and system, in clock ticks (no process started,
-# so that the wait below samples quickly on a busy machine).
-cpu_ticks() {
-    local stat fields
-    read -r stat <"/proc/$pid/stat" || return 0
-    read -ra fields <<<"${stat##*) }"
-    echo $((fields[11] + fields[12]))
+
+# Whether the launcher still runs, and its CPU time so far (every thread's, user and system, in clock
+# ticks) in `ticks_now`: a process that ended (a zombie too) fails the script, since it would look as
+# still as an idle one. Read without starting a process, so that the waits below sample quickly on a busy
+# machine.
+alive() {
+    local stat=
+    read -r stat <"/proc/$pid/stat" 2>/dev/null || true
+    stat=${stat##*) }
+    case ${stat:0:1} in
+        R | S | D) ;;
+        *) fail "the launcher ended" ;;
+    esac
+    local -a fields
+    read -ra fields <<<"$stat"
+    ticks_now=$((fields[11] + fields[12]))
 }
 exec {pause_fd}<> <(:)  # a pipe nobody writes: `read -t` on it pauses without starting a process
 pause() {  # <seconds>
     read -r -t "$1" -u "$pause_fd" || true
 }
-# Waits until the launcher has drawn what it was given to draw: until its CPU time grows by at most one
-# clock tick over `tenths` tenths of a second. A drawn frame costs it some 20 ms of CPU (two ticks), so a
-# drawing launcher never looks still that long, while an idle one is still charged a stray tick now and
-# then (its wake-ups for the release check and a dialog's pick, its other threads), more often on a
-# loaded machine. It only goes still when it waits for events, which it does once every count of frames
-# has run out, every fade and notice is over and no install runs; a wait for a fixed time would assume a
-# frame rate. Before a key meant for the end of the keys' pause after a game or a capture, wait for
-# half a second (settle 5).
+# The waits after an input. An idle launcher waits for events and draws nothing; from an input on it
+# draws frames until every count of frames has run out, every fade and notice is over and no install
+# runs. Its window's changes (each frame drawn, the window hidden or shown or resized) come as lines
+# from window_changes.py, started with the window: they count frames whatever a frame costs and however
+# loaded the machine is, where the launcher's CPU time would not (a clock tick is longer than a frame on
+# a fast machine, and a busy machine charges an idle process stray ticks). A launcher not yet woken by
+# an input looks as still as one that has drawn it, so a wait after an input first sees the window
+# change, then waits for it to stay unchanged for `tenths` tenths of a second while the launcher's CPU
+# time grows by at most one clock tick (a drawn frame costs it about two; the watcher, starved on a
+# loaded machine, may report late; an idle launcher is charged a stray tick now and then). A wait for a
+# fixed time would assume a frame rate.
+watch_pid=
+watch_fd=
+watch_window() {  # starts the watcher of $wid's changes
+    exec {watch_fd}< <(exec /usr/bin/python3 "$source_dir/tests/cli/window_changes.py" "$wid" 2>"$work/watch.log")
+    watch_pid=$!
+    local line=
+    read -r -t 30 -u "$watch_fd" line || true
+    [ "$line" = ready ] || fail "the window watcher did not start: $(cat "$work/watch.log")"
+}
+unwatch_window() {
+    if [ -n "$watch_pid" ]; then kill "$watch_pid" 2>/dev/null || true; fi
+    if [ -n "$watch_fd" ]; then exec {watch_fd}<&-; fi
+    watch_pid=
+    watch_fd=
+}
+changes() {  # sets `changed` to the number of window changes since the last call
+    changed=0
+    while read -r -t 0 -u "$watch_fd"; do
+        read -r -t 1 -u "$watch_fd" _ || fail "the window watcher ended: $(cat "$work/watch.log")"
+        changed=$((changed + 1))
+    done
+}
+input_mark=
+sent() {  # an input is about to go out: the next settle first waits for the window to change
+    alive
+    changes
+    input_mark=1
+}
+# Waits until the launcher has taken the last input (when one went out since the last wait) and drawn
+# what it was given to draw. Before a key meant for the end of the keys' pause after a game or a
+# capture, wait for half a second (settle 5).
 settle() {  # [tenths of a second, default 3]
-    local need=${1:-3} i
-    local -a ticks=("$(cpu_ticks)")
+    local need=${1:-3} i quiet=0
+    if [ -n "$input_mark" ]; then
+        for i in $(seq 1 600); do
+            pause 0.1
+            alive
+            changes
+            [ "$changed" -gt 0 ] && break
+        done
+        [ "$changed" -gt 0 ] || fail "the launcher's window did not change within a minute of an input"
+        input_mark=
+    fi
+    local -a ticks
+    alive
+    ticks=("$ticks_now")
     for i in $(seq 1 600); do
         pause 0.1
-        kill -0 "$pid" 2>/dev/null || fail "the launcher ended"
-        ticks[i]=$(cpu_ticks)
-        [ "$i" -ge "$need" ] && [ $((ticks[i] - ticks[i - need])) -le 1 ] && return 0
+        alive
+        ticks[i]=$ticks_now
+        changes
+        if [ "$changed" = 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+        [ "$quiet" -ge "$need" ] && [ $((ticks[i] - ticks[i - need])) -le 1 ] && return 0
     done
     fail "the launcher did not go still within a minute"
 }
+send() {  # <xdotool arguments...>: an input of the script's own; the next settle waits for it to arrive
+    sent
+    xdotool "$@"
+}
 point() {  # <x> <y> in window coordinates: the mouse there, as motion the program sees
-    xdotool mousemove --window "$wid" "$1" "$2"
-    xdotool mousemove_relative 1 1  # a bare move may not reach the program as motion
+    # a bare move may not reach the program as motion
+    send mousemove --window "$wid" "$1" "$2" mousemove_relative 1 1
     settle
 }
 click_at() {  # <x> <y>: a left click there; the caller waits for what it needs (a game, an install)
     # a bare move may not reach the program as motion; the one call keeps move and click in order
-    xdotool mousemove --window "$wid" "$1" "$2" mousemove_relative 1 1 click 1
+    send mousemove --window "$wid" "$1" "$2" mousemove_relative 1 1 click 1
 }
 click() {  # <x> <y>: a left click there, and the frames that act on it
     click_at "$1" "$2"
@@ -188,7 +258,7 @@ wait_for() {  # <seconds> <command...>: until the command succeeds
 press() {  # <key> [times]
     local _n
     for _n in $(seq 1 "${2:-1}"); do
-        xdotool keydown --window "$wid" "$1" keyup --window "$wid" "$1"
+        send keydown --window "$wid" "$1" keyup --window "$wid" "$1"
         settle
     done
 }

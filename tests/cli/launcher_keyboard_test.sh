@@ -48,7 +48,9 @@ runs() {  # <game>: how many times its fake program ran
     grep -c '^cwd=' "$repo/games/$1/build-release/fake_game.record" 2>/dev/null || true
 }
 shown() {
-    xwininfo -id "$wid" | grep -q "Map State: IsViewable"
+    local info
+    info=$(xwininfo -id "$wid")
+    [[ $info == *"Map State: IsViewable"* ]]
 }
 played() {  # <game>: its fake program ran, the window is back, and the keys' pause after the run is over
     wait_for 10 test -s "$repo/games/$1/build-release/fake_game.record" || return 1
@@ -395,7 +397,7 @@ stop
 # the keys still reach the bottom bar (at y = 108 to 152) and the header's language list (at y = 22 to
 # 54; the box leaves out the check below it, whose mark is green too)
 start "$repo/bin/launcher"
-xdotool windowsize "$wid" 1180 200
+send windowsize "$wid" 1180 200
 settle
 press Down 3
 shot no-cards-down

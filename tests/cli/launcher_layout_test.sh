@@ -55,7 +55,7 @@ heading_shown() {  # <shot>
 }
 scroll_down() {  # the content pane, as far as the wheel goes
     point $((width - 250)) $((height - 150))
-    xdotool click --repeat 25 --delay 20 5
+    send click --repeat 25 --delay 20 5
     settle
 }
 # Where a text was cut, as "x,y" lines, in a w x h box at x, y of a screenshot: an ellipsis is three
@@ -146,7 +146,7 @@ table_header_y() {  # <shot>
 controls_table_shot() {  # <shot>
     local top
     for _ in $(seq 1 20); do
-        xdotool click 4
+        send click 4
         settle
         shot "$1"
         top=$(table_header_y "$1")
@@ -183,7 +183,8 @@ for size in 960x600 1180x700; do
         name=$size-$lang
         sed -i '/^vm3\.crash_seen/d' "$state"
         start "$repo/bin/launcher" LANG=$([ $lang = es ] && echo es_ES.UTF-8 || echo en_US.UTF-8)
-        xdotool windowsize "$wid" "$width" "$height"
+        # the window opens at 1180 x 700: asking for its own size again changes nothing to wait for
+        [ "$size" = 1180x700 ] || send windowsize "$wid" "$width" "$height"
         settle
         shot "$name-crash"
         press Escape

@@ -127,12 +127,12 @@ click 578 337
 expect_in settings.toml audio.spu_hq true vm1
 expect_in settings.toml audio.spu_hq missing vm2 vm3
 # the volume slider writes when released
-xdotool mousemove --window "$wid" 600 293 mousemove_relative 1 1 mousedown 1
+send mousemove --window "$wid" 600 293 mousemove_relative 1 1 mousedown 1
 settle
-xdotool mousemove --window "$wid" 650 293 mousemove_relative 1 1
+send mousemove --window "$wid" 650 293 mousemove_relative 1 1
 settle
 expect_in settings.toml audio.volume 100 vm1
-xdotool mouseup 1
+send mouseup 1
 settle
 volume=$(toml "$repo/games/vm1/build-release/settings.toml" audio.volume)
 [ "$volume" -ge 5 ] && [ "$volume" -le 40 ] || fail "volume after the drag: $volume"
@@ -185,11 +185,11 @@ configure 0
 shot page-en
 row $comfort_row
 shot comfort-en
-xdotool mousemove --window "$wid" 700 400 mousemove_relative 1 1 click --repeat 12 --delay 50 5
+send mousemove --window "$wid" 700 400 mousemove_relative 1 1 click --repeat 12 --delay 50 5
 settle
 shot comfort-en-keys
 row $mouse_row
-xdotool mousemove --window "$wid" 700 400 mousemove_relative 1 1 click --repeat 12 --delay 50 5
+send mousemove --window "$wid" 700 400 mousemove_relative 1 1 click --repeat 12 --delay 50 5
 settle
 shot mouse-en-buttons
 click 730 413

@@ -39,7 +39,9 @@ key() {  # <key>: tapped; the caller waits for what it needs (a game, the launch
     xdotool key --window "$wid" "$1"
 }
 mapped() {
-    xwininfo -id "$wid" | grep -q "Map State: IsViewable"
+    local info
+    info=$(xwininfo -id "$wid")
+    [[ $info == *"Map State: IsViewable"* ]]
 }
 unmapped() {
     ! mapped
@@ -83,9 +85,9 @@ shot crash-exit-3
 click 168 $row_y
 shot crash-copied
 clip=$(xclip -o -selection clipboard)
-[ "$(printf '%s\n' "$clip" | head -1)" = "Vexmoor Ashcrown - reporte de error" ] || fail "clipboard: $clip"
-printf '%s\n' "$clip" | grep -qx "Código de salida: 0x00000003" || fail "clipboard code: $clip"
-printf '%s\n' "$clip" | grep -qx "Carpeta: $vm1_build" || fail "clipboard folder: $clip"
+[ "${clip%%$'\n'*}" = "Vexmoor Ashcrown - reporte de error" ] || fail "clipboard: $clip"
+grep -qx "Código de salida: 0x00000003" <<<"$clip" || fail "clipboard code: $clip"
+grep -qxF "Carpeta: $vm1_build" <<<"$clip" || fail "clipboard folder: $clip"
 click 388 $row_y
 wait_for 3 test -s "$work/xdg-open.log" || fail "Abrir carpeta opened nothing"
 [ "$(cat "$work/xdg-open.log")" = "$vm1_build" ] || fail "opened: $(cat "$work/xdg-open.log")"
@@ -102,12 +104,15 @@ shot crash-start-up-en
 seen=$(value vm1.crash_seen)
 [ "$seen" = "$(stat -c %Y "$vm1_build/psx_crash.txt")" ] || fail "crash_seen $seen"
 click 168 $row_y
-xclip -o -selection clipboard | grep -qx "GURU MEDITATION at 0x80012345" || fail "crash text not copied"
+clip=$(xclip -o -selection clipboard)
+grep -qx "GURU MEDITATION at 0x80012345" <<<"$clip" || fail "crash text not copied: $clip"
 stop
 launch
 shot no-crash-second-start
 click 168 $row_y  # where the copy button was; the library has none there
-xclip -o -selection clipboard 2>/dev/null | grep -q "reporte de error" && fail "the crash screen opened again"
+# the clipboard is empty (its last owner, the launcher before, ended) unless the copy button was there
+clip=$(xclip -o -selection clipboard 2>/dev/null) || clip=
+[[ $clip != *"reporte de error"* ]] || fail "the crash screen opened again"
 stop
 rm "$vm1_build/psx_crash.txt" "$vm1_build/psx_last_run_report.json"
 

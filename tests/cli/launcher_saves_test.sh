@@ -32,7 +32,7 @@ FAKE
 
 scroll_to_end() {  # the content pane, scrolled by the wheel as far as it goes
     point 700 400
-    for _ in $(seq 1 20); do xdotool click 5; done
+    send click --repeat 20 --delay 20 5
     settle
 }
 # A click on "Importar partidas...": the chooser runs on the launcher's own thread; waits until it ended

@@ -3,7 +3,8 @@
 # error without collection.toml (and no state file); a failing SDL start; missing fonts; keyboard
 # navigation; the discs-folder pick through a fake zenity with the repository's disc fixtures (the release
 # page's opener is checked by the platform and headless tests); SIGTERM ends it with the state saved, and
-# promptly while it idles; without a display it says so and ends, unless SDL_VIDEODRIVER asked for that.
+# promptly while it idles; without a display, or with one named that does not open, it says so and ends,
+# unless SDL_VIDEODRIVER asked for that.
 # Arguments: <quillfer-analyze> <launcher> <fixtures folder>. LAUNCHER_SHOTS=<folder> keeps screenshots.
 set -euo pipefail
 . "$(dirname "$0")/launcher_harness.sh"
@@ -32,10 +33,11 @@ wait_file() {  # <file>: up to ~10 s for it to exist and not be empty
 make_repo "$work/repo"
 start "$work/repo/bin/launcher"
 info=$(xwininfo -id "$wid")
-echo "$info" | grep -q "Width: 1180" || fail "width: $info"
-echo "$info" | grep -q "Height: 700" || fail "height: $info"
+[[ $info == *"Width: 1180"* ]] || fail "width: $info"
+[[ $info == *"Height: 700"* ]] || fail "height: $info"
 [ "$(xprop -id "$wid" WM_NAME)" = 'WM_NAME(STRING) = "Vexmoor Ashcrown"' ] || fail "title: $(xprop -id "$wid" WM_NAME)"
-xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 960 by 600" || fail "minimum size"
+hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+[[ $hints == *"minimum size: 960 by 600"* ]] || fail "minimum size: $hints"
 icon=$(xprop -id "$wid" -notype 32c _NET_WM_ICON | cut -d= -f2 | cut -d, -f1-2 | tr -d ' ')
 [ "$icon" = "128,128" ] || fail "icon size: $icon"
 shot library-es
@@ -123,6 +125,15 @@ timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$work/repo/bin/
 [ "$code" = 1 ] || fail "exit status $code without a display"
 [ "$(grep -c "No display found: DISPLAY or WAYLAND_DISPLAY must be set" "$work/stderr")" = 1 ] ||
     fail "no display line"
+# a display named that is not there: the line names it and gives SDL's reason
+gone=4999
+while [ -e "/tmp/.X$gone-lock" ] || [ -e "/tmp/.X11-unix/X$gone" ]; do gone=$((gone - 1)); done
+code=0
+timeout 30 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$gone "$work/repo/bin/launcher" 2>"$work/stderr" ||
+    code=$?
+[ "$code" = 1 ] || fail "exit status $code with DISPLAY=:$gone, which no server answers"
+[ "$(grep -c "^Could not open display \":$gone\" (DISPLAY): ." "$work/stderr")" = 1 ] ||
+    fail "the display that did not open is not named"
 
 # Sends SIGTERM and waits up to 5 s for the launcher to end; fails unless it ends with status 0.
 stop_within_5s() {

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.resolve_jump_tables = (flags & 2) == 0;
     // seeds from the header's spare bytes: anywhere, inside or outside the image
     for (std::size_t i = 0x40; i + 4 <= 0x50 && i + 4 <= size; i += 4) {
-        options.seeds.push_back(static_cast<std::uint32_t>(data[i]) | static_cast<std::uint32_t>(data[i + 1]) << 8 |
-                                static_cast<std::uint32_t>(data[i + 2]) << 16 |
-                                static_cast<std::uint32_t>(data[i + 3]) << 24);
+        options.seeds.push_back(
+            static_cast<std::uint32_t>(data[i]) | static_cast<std::uint32_t>(data[i + 1]) << 8 |
+            static_cast<std::uint32_t>(data[i + 2]) << 16 | static_cast<std::uint32_t>(data[i + 3]) << 24);
     }
     const Analysis::AnalysisDb db = Analysis::build_analysis_db(*exe, "fuzz.exe", options, err);
 
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Analysis::disassemble_range(*exe, f.addr, f.addr + 64, &db);
         db.containing(f.end);
     }
-    Analysis::disassemble_range(*exe, exe->header.t_addr - 8, exe->header.t_addr + exe->header.t_size + 8, &db);
+    Analysis::disassemble_range(*exe, exe->header.t_addr - 8, exe->header.t_addr + exe->header.t_size + 8,
+                                &db);
     Analysis::report_text(db, 15);
 
     // discovered immediates, or (flag 4) a width and a height from the header's spare bytes

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<Quillfer::Analysis::SymbolEntry> entries;
     std::string error;
-    if (!Quillfer::Analysis::load_symbols(g_file, entries, error) && error.rfind("symbols.toml parse failed: ", 0) != 0) {
+    if (!Quillfer::Analysis::load_symbols(g_file, entries, error) &&
+        error.rfind("symbols.toml parse failed: ", 0) != 0) {
         std::abort();
     }
     for (const Quillfer::Analysis::SymbolEntry& entry : entries) {

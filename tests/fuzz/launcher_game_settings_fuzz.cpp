@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 3) {
         case 0: {
             const tl::Doc doc = parse_key_map(text);
-            for (const PadButton& button : kPadButtons) (void)key_map_value(doc, "player1", button.key, button.default_key);
+            for (const PadButton& button : kPadButtons)
+                (void)key_map_value(doc, "player1", button.key, button.default_key);
             break;
         }
         case 1: {

@@ -34,6 +34,18 @@ bool lacks_display(std::string_view driver, const std::optional<std::string>& re
     return headless && !(requested && names_driver(*requested, driver));
 }
 
+std::string no_display_message(const std::vector<UnopenedDisplay>& unopened) {
+    if (unopened.empty()) return "No display found: DISPLAY or WAYLAND_DISPLAY must be set";
+    std::string text = "Could not open display";
+    const char* separator = " ";
+    for (const UnopenedDisplay& d : unopened) {
+        text += separator;
+        text += "\"" + d.display + "\" (" + std::string(d.variable) + "): " + d.reason;
+        separator = "; display ";
+    }
+    return text;
+}
+
 bool may_idle(const IdleFacts& facts) {
     return facts.quiet_frames >= kSettleFrames && facts.input_cooldown <= 0 && !facts.animating &&
            !facts.installing;

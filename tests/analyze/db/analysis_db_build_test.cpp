@@ -131,11 +131,17 @@ TEST(BuildRefs, ConstantsFormAddressesAndAccesses) {
     // lui/addiu then a load through the result; a lui to $zero, an ori and a gp load without gp0 form
     // nothing.
     const std::vector<std::uint32_t> words = {
-        lui(a0, 0x8001), addiu(a0, a0, 0x1234), lw(v0, 8, a0),  // 0x80010000..08
-        lui(zero, 0x8001), addiu(a0, zero, 4),                  // 0c, 10
-        lui(a1, 0x8001), ori(a1, a1, 0x1234), lw(v1, 0, a1),   // 14..1c
-        lw(t0, 16, gp),                                        // 20
-        kJrRa, kNop,
+        lui(a0, 0x8001),
+        addiu(a0, a0, 0x1234),
+        lw(v0, 8, a0),  // 0x80010000..08
+        lui(zero, 0x8001),
+        addiu(a0, zero, 4),  // 0c, 10
+        lui(a1, 0x8001),
+        ori(a1, a1, 0x1234),
+        lw(v1, 0, a1),   // 14..1c
+        lw(t0, 16, gp),  // 20
+        kJrRa,
+        kNop,
     };
     Passes p(words, {function(kBase, kBase + 4 * words.size())});
     ASSERT_EQ(p.db.refs.size(), 2u);
@@ -173,8 +179,8 @@ TEST(BuildRefs, KindsByPhysicalAddress) {
     // code: one lui/lbu pair per case, then jr $ra and its delay slot; then four guard words
     constexpr std::uint32_t kGuardStart = kBase + 4 * (2 * kCaseCount + 2);
     const Case kCases[kCaseCount] = {
-        {"scratchpad end", 0x1F800FFF, "other"},  {"first hardware register", 0x1F801000, "mmio"},
-        {"last hardware register", 0x1F802FFF, "mmio"}, {"past the registers", 0x1F803000, "other"},
+        {"scratchpad end", 0x1F800FFF, "other"},         {"first hardware register", 0x1F801000, "mmio"},
+        {"last hardware register", 0x1F802FFF, "mmio"},  {"past the registers", 0x1F803000, "other"},
         {"registers through KSEG1", 0xBF801070, "mmio"}, {"main memory", 0x80100000, "ram"},
         {"uncached main memory", 0xA0100000, "ram"},     {"inside the image", kBase + 4, "image"},
         {"in the guard", kGuardStart + 4, "ram"},        {"above 8 MiB", 0x80800000, "other"},
@@ -201,12 +207,12 @@ TEST(BuildEdges, CallsAndAddressConstants) {
     // f0 calls f1 and a non-start, takes f2's address; f2's start is also formed with collect_refs off.
     const std::uint32_t f1 = kBase + 0x20, f2 = kBase + 0x28;
     std::vector<std::uint32_t> words = {
-        jal(f1), kNop,                                  // 00
-        jal(f1 + 4), kNop,                              // 08: inside f1, no start
-        lui(a0, 0x8001), addiu(a0, a0, 0x28),           // 10: f2's address
-        kJrRa, kNop,                                    // 18
-        kJrRa, kNop,                                    // 20: f1
-        kJrRa, kNop,                                    // 28: f2
+        jal(f1),         kNop,                 // 00
+        jal(f1 + 4),     kNop,                 // 08: inside f1, no start
+        lui(a0, 0x8001), addiu(a0, a0, 0x28),  // 10: f2's address
+        kJrRa,           kNop,                 // 18
+        kJrRa,           kNop,                 // 20: f1
+        kJrRa,           kNop,                 // 28: f2
     };
     for (bool collect : {true, false}) {
         SCOPED_TRACE(collect ? "collecting refs" : "no refs");
@@ -236,8 +242,8 @@ TEST(BuildEdges, CallsAndAddressConstants) {
 
 TEST(BuildWalk, KnownConstantsEndAtBlockStarts) {
     // The addiu sits at a branch target: its $a0 may come from either path, so nothing is formed.
-    const std::vector<std::uint32_t> words = {lui(a0, 0x8001), beq(a1, zero, 1), kNop, addiu(a0, a0, 0x10),
-                                              kJrRa, kNop};
+    const std::vector<std::uint32_t> words = {
+        lui(a0, 0x8001), beq(a1, zero, 1), kNop, addiu(a0, a0, 0x10), kJrRa, kNop};
     Passes p(words, {function(kBase, kBase + 24)});
     EXPECT_TRUE(p.db.refs.empty());
     const std::vector<std::uint32_t> blocks = {kBase, kBase + 12};
@@ -246,14 +252,15 @@ TEST(BuildWalk, KnownConstantsEndAtBlockStarts) {
 
 TEST(BuildWalk, BlockStarts) {
     const std::vector<std::uint32_t> words = {
-        beq(a0, zero, 3), kNop,       // 00: target 0x10, fall-through 0x08
-        j(kBase + 0x18), kNop,        // 08: target 0x18, next 0x10
-        jal(0x80020000), kNop,        // 10: next 0x18
-        beq(a0, zero, 100), kNop,     // 18: target outside; next 0x20
-        jalr(ra, t0), kNop,           // 20: next 0x28 is the end: no block
+        beq(a0, zero, 3),   kNop,  // 00: target 0x10, fall-through 0x08
+        j(kBase + 0x18),    kNop,  // 08: target 0x18, next 0x10
+        jal(0x80020000),    kNop,  // 10: next 0x18
+        beq(a0, zero, 100), kNop,  // 18: target outside; next 0x20
+        jalr(ra, t0),       kNop,  // 20: next 0x28 is the end: no block
     };
     Passes p(words, {function(kBase, kBase + 0x28)});
-    const std::vector<std::uint32_t> expected = {kBase, kBase + 0x08, kBase + 0x10, kBase + 0x18, kBase + 0x20};
+    const std::vector<std::uint32_t> expected = {kBase, kBase + 0x08, kBase + 0x10, kBase + 0x18,
+                                                 kBase + 0x20};
     EXPECT_EQ(p.at(kBase).blocks, expected);
     EXPECT_FALSE(p.at(kBase).ends_jr_ra);
 }
@@ -265,33 +272,39 @@ TEST(BuildWalk, FunctionFacts) {
         void (*check)(const FunctionRecord&);
     };
     const Case kCases[] = {
-        {"reads only $a2", {addu(v0, a2, zero), kJrRa, kNop},
+        {"reads only $a2",
+         {addu(v0, a2, zero), kJrRa, kNop},
          [](const FunctionRecord& f) {
              EXPECT_EQ(f.arg_mask, 4);
              EXPECT_EQ(f.args, 3);
              EXPECT_TRUE(f.returns_v0);
              EXPECT_FALSE(f.returns_v1);
          }},
-        {"reads $a0 before writing it", {addiu(a0, a0, 4), addu(a1, zero, zero), addu(v1, a1, zero), kJrRa, kNop},
+        {"reads $a0 before writing it",
+         {addiu(a0, a0, 4), addu(a1, zero, zero), addu(v1, a1, zero), kJrRa, kNop},
          [](const FunctionRecord& f) {
              EXPECT_EQ(f.arg_mask, 1);
              EXPECT_EQ(f.args, 1);
              EXPECT_TRUE(f.returns_v1);
          }},
-        {"saved registers", {addiu(sp, sp, -32), sw(s0, 16, sp), sw(fp, 20, sp), sw(ra, 24, sp), sw(a0, 28, sp),
-                             sw(s1, 0, a0), kJrRa, kNop},
+        {"saved registers",
+         {addiu(sp, sp, -32), sw(s0, 16, sp), sw(fp, 20, sp), sw(ra, 24, sp), sw(a0, 28, sp), sw(s1, 0, a0),
+          kJrRa, kNop},
          [](const FunctionRecord& f) {
              EXPECT_EQ(f.saved, (1u << s0) | (1u << fp) | (1u << ra));
              EXPECT_TRUE(f.leaf);
          }},
-        {"branch to itself", {beq(zero, zero, -1), kNop, kJrRa, kNop},
+        {"branch to itself",
+         {beq(zero, zero, -1), kNop, kJrRa, kNop},
          [](const FunctionRecord& f) {
              EXPECT_FALSE(f.confident);
              EXPECT_FALSE(f.partial);
          }},
-        {"forward branch", {beq(a0, zero, 1), kNop, kJrRa, kNop},
+        {"forward branch",
+         {beq(a0, zero, 1), kNop, kJrRa, kNop},
          [](const FunctionRecord& f) { EXPECT_TRUE(f.confident); }},
-        {"gte, syscall, break, jalr", {kGteCommand, kSyscall, kBreak, jalr(ra, t0), kNop, kJrRa, kNop},
+        {"gte, syscall, break, jalr",
+         {kGteCommand, kSyscall, kBreak, jalr(ra, t0), kNop, kJrRa, kNop},
          [](const FunctionRecord& f) {
              EXPECT_TRUE(f.gte);
              EXPECT_TRUE(f.syscall);
@@ -299,7 +312,8 @@ TEST(BuildWalk, FunctionFacts) {
              EXPECT_FALSE(f.leaf);
              EXPECT_FALSE(f.uses_gp);
          }},
-        {"gte load is not gte use", {itype(50, a0, 0, 0), kJrRa, kNop},
+        {"gte load is not gte use",
+         {itype(50, a0, 0, 0), kJrRa, kNop},
          [](const FunctionRecord& f) { EXPECT_FALSE(f.gte); }},
     };
     for (const Case& c : kCases) {
@@ -343,17 +357,32 @@ TEST(BuildBiosThunks, PackedDispatchIsNamed) {
     const std::string b017_call = "B0:17 " + b017;
     const std::string b017_name = "bios_B0_17_" + b017;
     const Case kCases[] = {
-        {"number in the delay slot", {addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17)}, 12,
-         b017_call.c_str(), b017_name.c_str()},
-        {"number first, ori table", {ori(t1, zero, 0x17), ori(t2, zero, 0xB0), jr(t2), kNop}, 16,
-         b017_call.c_str(), b017_name.c_str()},
+        {"number in the delay slot",
+         {addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17)},
+         12,
+         b017_call.c_str(),
+         b017_name.c_str()},
+        {"number first, ori table",
+         {ori(t1, zero, 0x17), ori(t2, zero, 0xB0), jr(t2), kNop},
+         16,
+         b017_call.c_str(),
+         b017_name.c_str()},
         {"unnamed number", {addiu(t2, zero, 0xA0), jr(t2), addiu(t1, zero, 0x57)}, 12, "A0:57", "bios_A0_57"},
-        {"same words in a 36-byte record", {addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17), kNop, kNop, kNop,
-                                            kNop, kNop, kNop}, 36, nullptr, "func_80010000"},
-        {"jump before the table is set", {jr(t2), addiu(t2, zero, 0xB0), addiu(t1, zero, 0x17)}, 12, nullptr,
+        {"same words in a 36-byte record",
+         {addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17), kNop, kNop, kNop, kNop, kNop, kNop},
+         36,
+         nullptr,
          "func_80010000"},
-        {"jump through another register", {addiu(t2, zero, 0xB0), jr(t3), addiu(t1, zero, 0x17)}, 12,
-         nullptr, "func_80010000"},
+        {"jump before the table is set",
+         {jr(t2), addiu(t2, zero, 0xB0), addiu(t1, zero, 0x17)},
+         12,
+         nullptr,
+         "func_80010000"},
+        {"jump through another register",
+         {addiu(t2, zero, 0xB0), jr(t3), addiu(t1, zero, 0x17)},
+         12,
+         nullptr,
+         "func_80010000"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +453,6 @@ TEST(RegEffect, ReadAndWrittenMasks) {
     }
 }
 
-
 // ---------------------------------------------------------------------------------------------------
 // Whole builds of the fixture programs, checked against the ELF relocations the linker resolved.
 
@@ -485,7 +513,8 @@ TEST(BuildFixtures, EdgesAndReferencesAgreeWithTheElfRelocations) {
         const AnalysisDb db = build_quietly(*exe, "fixture.exe", Options{}, err);
         ASSERT_EQ(err, "");
 
-        for (std::size_t i = 1; i < db.functions.size(); ++i) EXPECT_LT(db.functions[i - 1].addr, db.functions[i].addr);
+        for (std::size_t i = 1; i < db.functions.size(); ++i)
+            EXPECT_LT(db.functions[i - 1].addr, db.functions[i].addr);
         std::uint32_t direct = 0;
         for (const CallEdge& e : db.edges) direct += e.kind == CallEdge::Kind::direct ? 1 : 0;
         EXPECT_EQ(direct, db.direct_edges);
@@ -511,7 +540,8 @@ TEST(BuildFixtures, EdgesAndReferencesAgreeWithTheElfRelocations) {
                 // this instruction's base within one block (a lui in a delay slot ends its block).
                 const std::uint32_t hi_pc = relocations[k - 1].offset;
                 const DecodedInstruction hi = MipsDecoder::decode(exe->read_word(hi_pc).value_or(0), hi_pc);
-                const bool same_block = hi_pc >= holder->addr &&
+                const bool same_block =
+                    hi_pc >= holder->addr &&
                     std::none_of(holder->blocks.begin(), holder->blocks.end(),
                                  [&](std::uint32_t b) { return hi_pc < b && b <= r.offset; });
                 if (hi.opcode != 15 || hi.rt != d.rs || !same_block) continue;

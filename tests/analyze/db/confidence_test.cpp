@@ -38,12 +38,14 @@ TEST(Confidence, GradingTable) {
     const char* prologue_only = "prologue-shaped, no proven call path";
     const Case cases[] = {
         {"full shape, called", true, true, true, true, false, 1, Confidence::verified, verified},
-        {"full shape, only reached through a table", true, true, true, true, true, 0, Confidence::high, reachable_exit},
+        {"full shape, only reached through a table", true, true, true, true, true, 0, Confidence::high,
+         reachable_exit},
         {"no epilogue word", true, false, true, true, false, 2, Confidence::high, reachable_exit},
         {"prologue, unreachable, taken", true, true, true, false, true, 0, Confidence::medium, taken},
         {"prologue, unreachable", true, true, true, false, false, 0, Confidence::medium, prologue_only},
         {"prologue, reachable, no exit, taken", true, false, false, true, true, 1, Confidence::medium, taken},
-        {"prologue, reachable, no exit", true, false, false, true, false, 1, Confidence::medium, prologue_only},
+        {"prologue, reachable, no exit", true, false, false, true, false, 1, Confidence::medium,
+         prologue_only},
         {"exit, reachable", false, true, true, true, false, 1, Confidence::high, reachable_exit},
         {"exit, unreachable, taken", false, true, true, false, true, 0, Confidence::medium, taken},
         {"exit, unreachable, not taken", false, true, true, false, false, 0, Confidence::low,
@@ -118,20 +120,36 @@ TEST(Confidence, DataPartialThunksAndPrototypes) {
 // w0 main: jal w4 / nop / jr $ra / nop; w4 called; w6 only in a pointer table; w8 alone in one word;
 // w10 a prologue without exit; w12..13 the table (w6, w4); w14 no start; w15 w8 alone; w16 a thunk.
 std::vector<std::uint32_t> graph_image() {
-    return {jal(at_word(4)), kNop, kJrRa, kNop,
-            kJrRa, kNop,
-            kJrRa, addiu(v0, zero, 1),
-            kJrRa, kNop,
-            prologue(8), kNop,
-            at_word(6), at_word(4),
-            0x12345678, at_word(8),
-            addiu(t2, zero, 0xB0), jr(t2), addiu(t1, zero, 0x17), kNop};
+    return {jal(at_word(4)),
+            kNop,
+            kJrRa,
+            kNop,
+            kJrRa,
+            kNop,
+            kJrRa,
+            addiu(v0, zero, 1),
+            kJrRa,
+            kNop,
+            prologue(8),
+            kNop,
+            at_word(6),
+            at_word(4),
+            0x12345678,
+            at_word(8),
+            addiu(t2, zero, 0xB0),
+            jr(t2),
+            addiu(t1, zero, 0x17),
+            kNop};
 }
 
 std::vector<Function> graph_functions() {
-    return {code(kBase, at_word(4)), code(at_word(4), at_word(6)), code(at_word(6), at_word(8)),
-            code(at_word(8), at_word(10)), code(at_word(10), at_word(12), true, false),
-            function(at_word(12), at_word(16), false, true), code(at_word(16), at_word(19), false, false)};
+    return {code(kBase, at_word(4)),
+            code(at_word(4), at_word(6)),
+            code(at_word(6), at_word(8)),
+            code(at_word(8), at_word(10)),
+            code(at_word(10), at_word(12), true, false),
+            function(at_word(12), at_word(16), false, true),
+            code(at_word(16), at_word(19), false, false)};
 }
 
 TEST(Reachability, PointerTablesEntryAndDegrees) {
@@ -147,7 +165,7 @@ TEST(Reachability, PointerTablesEntryAndDegrees) {
     }
     // two adjacent starts form a table, the single one at w15 does not
     EXPECT_EQ(table_edges, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{at_word(12), at_word(6)},
-                                                                                  {at_word(13), at_word(4)}}));
+                                                                                 {at_word(13), at_word(4)}}));
     EXPECT_TRUE(b.at(at_word(6)).address_taken);
     EXPECT_TRUE(b.at(at_word(4)).address_taken);
     EXPECT_FALSE(b.at(at_word(8)).address_taken);
@@ -218,11 +236,12 @@ struct SymbolsFile {
 };
 
 TEST(Symbols, NamesFromTheFileLaterEntriesWin) {
-    SymbolsFile file(fmt::format("[[func]]\npc = 0x{:08X}\nname = \"alpha\"\n"
-                                 "[[func]]\npc = {}\nname = \"beta\"\nstatus = \"named\"\nnote = \"two\"\n"
-                                 "[[func]]\npc = 0x{:08X}\nname = \"inside\"\n"
-                                 "[[func]]\npc = 0x{:08X}\nname = \"printf\"\n",
-                                 at_word(4), at_word(4), at_word(4) + 4, at_word(16)));
+    SymbolsFile file(
+        fmt::format("[[func]]\npc = 0x{:08X}\nname = \"alpha\"\n"
+                    "[[func]]\npc = {}\nname = \"beta\"\nstatus = \"named\"\nnote = \"two\"\n"
+                    "[[func]]\npc = 0x{:08X}\nname = \"inside\"\n"
+                    "[[func]]\npc = 0x{:08X}\nname = \"printf\"\n",
+                    at_word(4), at_word(4), at_word(4) + 4, at_word(16)));
     Options options;
     options.symbols = file.path;
     Build b(graph_image(), graph_functions(), options);
@@ -235,7 +254,8 @@ TEST(Symbols, NamesFromTheFileLaterEntriesWin) {
     EXPECT_EQ(f.prototype, "void beta(void)");
     const FunctionRecord& thunk = b.at(at_word(16));
     EXPECT_EQ(thunk.name, "printf");
-    EXPECT_EQ(thunk.prototype.view().rfind("/* kernel B0(17h) */ bios_B0_17", 0), 0u);  // keeps its BIOS prototype
+    EXPECT_EQ(thunk.prototype.view().rfind("/* kernel B0(17h) */ bios_B0_17", 0),
+              0u);  // keeps its BIOS prototype
     EXPECT_EQ(b.db.named, 2u);
 }
 

@@ -160,7 +160,8 @@ std::string to_objdump_spelling(const std::string& text, const DecodedInstructio
         } else if (op.starts_with("$")) {
             op = objdump_register(op);
         } else if (paren != std::string::npos && op.ends_with(")")) {
-            op = op.substr(0, paren) + "(" + objdump_register(op.substr(paren + 1, op.size() - paren - 2)) + ")";
+            op = op.substr(0, paren) + "(" + objdump_register(op.substr(paren + 1, op.size() - paren - 2)) +
+                 ")";
         } else if (op.starts_with("0x") && transfer) {
             std::string annotation;
             if (std::size_t sp = op.find(' '); sp != std::string::npos) {
@@ -198,7 +199,8 @@ std::string without_foreign_annotation(std::string theirs, const DecodedInstruct
 }
 
 // Where the listing writes a word differently from objdump on purpose.
-const char* intended_difference(const DecodedInstruction& d, const std::string& ours, const std::string& theirs) {
+const char* intended_difference(const DecodedInstruction& d, const std::string& ours,
+                                const std::string& theirs) {
     // the R3000A executes words whose unused fields are set; objdump refuses to name them
     if (d.format != InstructionFormat::invalid && theirs.starts_with(".word")) return "ignored fields set";
     // the console has no COP1/COP3, no coprocessor 0/1/3 loads and stores: a data word for us
@@ -298,7 +300,8 @@ TEST(ListingOracle, EveryFixtureWordMatchesObjdump) {
     }
     EXPECT_GE(images, 5);
     EXPECT_GT(checked, 300);
-    for (const auto& [why, count] : explained) std::printf("  intended difference \"%s\": %d words\n", why.c_str(), count);
+    for (const auto& [why, count] : explained)
+        std::printf("  intended difference \"%s\": %d words\n", why.c_str(), count);
 }
 
 // The reference listing of words placed at kBase.
@@ -311,7 +314,8 @@ TEST(ListingOracle, EncodingCorpusMatchesObjdump) {
     std::vector<std::uint32_t> words;
     // every primary opcode, SPECIAL function and REGIMM code with varied fields
     for (std::uint32_t op = 0; op < 64; ++op) words.push_back(op << 26 | 4u << 21 | 5u << 16 | 0x8FF0);
-    for (std::uint32_t funct = 0; funct < 64; ++funct) words.push_back(4u << 21 | 5u << 16 | 6u << 11 | funct);
+    for (std::uint32_t funct = 0; funct < 64; ++funct)
+        words.push_back(4u << 21 | 5u << 16 | 6u << 11 | funct);
     for (std::uint32_t rt = 0; rt < 32; ++rt) words.push_back(1u << 26 | 30u << 21 | rt << 16 | 0xFFFE);
     for (std::uint32_t rs = 0; rs < 32; ++rs) {
         words.push_back(16u << 26 | rs << 21 | 2u << 16 | 12u << 11);
@@ -327,7 +331,8 @@ TEST(ListingOracle, EncodingCorpusMatchesObjdump) {
     std::map<std::string, int> explained;
     int checked = 0;
     compare(*exe, nullptr, theirs, explained, checked);
-    for (const auto& [why, count] : explained) std::printf("  intended difference \"%s\": %d words\n", why.c_str(), count);
+    for (const auto& [why, count] : explained)
+        std::printf("  intended difference \"%s\": %d words\n", why.c_str(), count);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ inline void put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uin
 }
 
 // The file bytes of an image holding `words` at t_addr.
-inline std::vector<std::uint8_t> image_bytes(const std::vector<std::uint32_t>& words, const ImageSpec& spec = {}) {
+inline std::vector<std::uint8_t> image_bytes(const std::vector<std::uint32_t>& words,
+                                             const ImageSpec& spec = {}) {
     std::vector<std::uint8_t> bytes(0x800 + 4 * words.size(), 0);
     std::memcpy(bytes.data(), "PS-X EXE", 8);
     put32(bytes, 0x10, spec.pc0 != 0 ? spec.pc0 : spec.t_addr);

@@ -27,7 +27,8 @@ TEST(IndirectSites, WhichWordsAreSitesAndTheirContext) {
     EXPECT_EQ(first.kind, "jalr");
     EXPECT_EQ(first.reg, 31);
     EXPECT_EQ(first.classification, "unresolved");
-    EXPECT_EQ(first.context, (std::vector<std::string>{"80010000  03E0F809  jalr    $ra, $ra", "80010004  00000000  nop"}));
+    EXPECT_EQ(first.context,
+              (std::vector<std::string>{"80010000  03E0F809  jalr    $ra, $ra", "80010004  00000000  nop"}));
 
     const std::uint32_t pc = f2 + 100;
     const IndirectSite& second = b.site(pc);
@@ -64,16 +65,29 @@ TEST(IndirectSites, CallsThroughConstantPointers) {
         const char* classification;
     };
     const Case cases[] = {
-        {"immediate", {lui(t9, 0x8001), addiu(t9, t9, 0x20), jalr(ra, t9), kNop, kJrRa, kNop}, true,
+        {"immediate",
+         {lui(t9, 0x8001), addiu(t9, t9, 0x20), jalr(ra, t9), kNop, kJrRa, kNop},
+         true,
          "call_ptr:immediate"},
-        {"jr through an immediate", {lui(t9, 0x8001), addiu(t9, t9, 0x20), jr(t9), kNop, kJrRa, kNop}, false,
+        {"jr through an immediate",
+         {lui(t9, 0x8001), addiu(t9, t9, 0x20), jr(t9), kNop, kJrRa, kNop},
+         false,
          "call_ptr:immediate"},
-        {"inside a function, not its start", {lui(t9, 0x8001), addiu(t9, t9, 0x24), jalr(ra, t9), kNop, kJrRa, kNop},
-         true, "unresolved"},
-        {"static slot", {lui(v0, 0x8001), lw(v0, 0x28, v0), kNop, jalr(ra, v0), kNop, kJrRa}, true,
+        {"inside a function, not its start",
+         {lui(t9, 0x8001), addiu(t9, t9, 0x24), jalr(ra, t9), kNop, kJrRa, kNop},
+         true,
+         "unresolved"},
+        {"static slot",
+         {lui(v0, 0x8001), lw(v0, 0x28, v0), kNop, jalr(ra, v0), kNop, kJrRa},
+         true,
          "call_ptr:static_slot"},
-        {"built with ori", {lui(t9, 0x8001), ori(t9, t9, 0x20), jalr(ra, t9), kNop, kJrRa, kNop}, true, "unresolved"},
-        {"loaded through an unknown base", {kNop, lw(v0, 0x28, a0), kNop, jalr(ra, v0), kNop, kJrRa}, true,
+        {"built with ori",
+         {lui(t9, 0x8001), ori(t9, t9, 0x20), jalr(ra, t9), kNop, kJrRa, kNop},
+         true,
+         "unresolved"},
+        {"loaded through an unknown base",
+         {kNop, lw(v0, 0x28, a0), kNop, jalr(ra, v0), kNop, kJrRa},
+         true,
          "unresolved"},
     };
     for (const Case& c : cases) {
@@ -118,7 +132,12 @@ std::vector<std::uint32_t> switch_image(std::uint32_t guard, const std::vector<s
         kNop,
         jr(t1),
         kNop,
-        kJrRa, kNop, kJrRa, kNop, kJrRa, kNop,
+        kJrRa,
+        kNop,
+        kJrRa,
+        kNop,
+        kJrRa,
+        kNop,
         kUndefined,  // word 15: no code
     };
     words.insert(words.end(), entries.begin(), entries.end());
@@ -142,7 +161,8 @@ TEST(IndirectSites, JumpTableInsideItsFunction) {
         EXPECT_TRUE(std::binary_search(b.at(kBase).blocks.begin(), b.at(kBase).blocks.end(), target));
     }
     EXPECT_TRUE(std::is_sorted(b.at(kBase).blocks.begin(), b.at(kBase).blocks.end()));
-    EXPECT_EQ(std::adjacent_find(b.at(kBase).blocks.begin(), b.at(kBase).blocks.end()), b.at(kBase).blocks.end());
+    EXPECT_EQ(std::adjacent_find(b.at(kBase).blocks.begin(), b.at(kBase).blocks.end()),
+              b.at(kBase).blocks.end());
     EXPECT_EQ(b.db.jump_tables_resolved, 1u);
     EXPECT_EQ(b.db.jump_table_targets, 3u);
     EXPECT_EQ(b.db.indirect_unresolved, 0u);
@@ -163,7 +183,8 @@ TEST(IndirectSites, JumpTableTargetsInOtherFunctionsAreEdges) {
     for (std::uint32_t target : cases) {
         SCOPED_TRACE(target);
         EXPECT_TRUE(std::any_of(b.db.edges.begin(), b.db.edges.end(), [&](const CallEdge& e) {
-            return e.kind == CallEdge::Kind::jump_table && e.from == kBase && e.pc == at_word(7) && e.to == target;
+            return e.kind == CallEdge::Kind::jump_table && e.from == kBase && e.pc == at_word(7) &&
+                   e.to == target;
         }));
         EXPECT_EQ(b.at(target).in_degree, 1u);
         EXPECT_TRUE(b.at(target).reachable);
@@ -230,7 +251,9 @@ TEST(ConstValue, ChainsAndWhatBreaksThem) {
         {"lui", {lui(t0, 0x8001)}, true, 0x80010000},
         {"lui and addiu", {lui(t0, 0x8001), kNop, addiu(t0, t0, -4)}, true, 0x8000FFFC},
         {"through another register", {lui(t1, 0x1234), addiu(t0, t1, 0x10)}, true, 0x12340010},
-        {"wraps around", {lui(t0, 0xFFFF), addiu(t0, t0, 0x7FFF), addiu(t0, t0, 0x7FFF), addiu(t0, t0, 0x7FFF)}, true,
+        {"wraps around",
+         {lui(t0, 0xFFFF), addiu(t0, t0, 0x7FFF), addiu(t0, t0, 0x7FFF), addiu(t0, t0, 0x7FFF)},
+         true,
          0x00007FFD},
         {"ori breaks the chain", {lui(t0, 0x8001), ori(t0, t0, 4)}, false, 0},
         {"addiu on $zero", {addiu(t0, zero, 5)}, false, 0},
@@ -244,8 +267,9 @@ TEST(ConstValue, ChainsAndWhatBreaksThem) {
         const std::optional<PS1Executable> exe = exe_builder::make_exe(c.words);
         ASSERT_TRUE(exe);
         std::uint32_t value = 0xDEADBEEF;
-        EXPECT_EQ(const_value(*exe, kBase, at_word(static_cast<std::uint32_t>(c.words.size()) - 1), t0, value),
-                  c.found);
+        EXPECT_EQ(
+            const_value(*exe, kBase, at_word(static_cast<std::uint32_t>(c.words.size()) - 1), t0, value),
+            c.found);
         if (c.found) {
             EXPECT_EQ(value, c.value);
         }
@@ -271,9 +295,9 @@ TEST(FindDef, WindowAndLowerBound) {
     DecodedInstruction d;
     EXPECT_TRUE(find_def(*exe, kBase, at_word(4), t0, 4, d));
     EXPECT_EQ(d.address, kBase);
-    EXPECT_FALSE(find_def(*exe, kBase, at_word(4), t0, 3, d));   // one word short
+    EXPECT_FALSE(find_def(*exe, kBase, at_word(4), t0, 3, d));       // one word short
     EXPECT_FALSE(find_def(*exe, at_word(1), at_word(4), t0, 8, d));  // below the function start
-    EXPECT_TRUE(find_def(*exe, kBase, at_word(4), ra, 8, d));    // a jal writes $ra
+    EXPECT_TRUE(find_def(*exe, kBase, at_word(4), ra, 8, d));        // a jal writes $ra
     EXPECT_EQ(d.address, at_word(1));
     EXPECT_FALSE(find_def(*exe, kBase, at_word(4), zero, 8, d));
     EXPECT_FALSE(find_def(*exe, kBase, at_word(40), t0, 64, d));  // starts outside the text

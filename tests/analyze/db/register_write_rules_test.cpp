@@ -75,13 +75,14 @@ TEST(RegisterWriteRules, AgreeOnEveryDecoderRowButTheListedOnes) {
             meant[fmt::format("special {}", f)] = 1u << kRd;
         }
     }
-    meant["cop0 2"] = 1u << kRt;      // CFC0: the decoder has no such COP0 move; taken as a write
-    meant["opcode 48"] = 1u << kRt;   // LWC0 loads a coprocessor register; taken as a write
-    meant["opcode 50"] = 1u << kRt;   // LWC2 loads a GTE register; taken as a write
+    meant["cop0 2"] = 1u << kRt;     // CFC0: the decoder has no such COP0 move; taken as a write
+    meant["opcode 48"] = 1u << kRt;  // LWC0 loads a coprocessor register; taken as a write
+    meant["opcode 50"] = 1u << kRt;  // LWC2 loads a GTE register; taken as a write
 
     for (const Row& row : decoder_rows()) {
         SCOPED_TRACE(row.name);
-        const auto db = static_cast<std::uint32_t>(Analysis::reg_effect(MipsDecoder::decode(row.word, 0)) >> 32);
+        const auto db =
+            static_cast<std::uint32_t>(Analysis::reg_effect(MipsDecoder::decode(row.word, 0)) >> 32);
         const std::uint32_t exact = exact_writes(row.word);
         EXPECT_EQ(db & ~exact, 0u) << "the exact rule misses a write the database sees";
         const auto it = meant.find(row.name);

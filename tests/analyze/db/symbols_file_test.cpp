@@ -31,7 +31,8 @@ std::string describe(bool ok, const std::vector<SymbolEntry>& entries) {
     if (!ok) return "fail\n";
     std::string out = "ok\n";
     for (const SymbolEntry& e : entries) {
-        out += fmt::format("{:08X} {} {} {} {}\n", e.pc, hex(e.name), hex(e.status), hex(e.note), e.emit ? 1 : 0);
+        out += fmt::format("{:08X} {} {} {} {}\n", e.pc, hex(e.name), hex(e.status), hex(e.note),
+                           e.emit ? 1 : 0);
     }
     return out;
 }
@@ -98,24 +99,31 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"two full entries", "[[func]]\npc = 0x80010000\nname = \"main\"\nstatus = \"named\"\nnote = \"entry\"\n"
-                         "emit = true\n\n[[func]]\npc = 0x80010010\nname = \"helper\"\n", 2, true},
-    {"decimal and hexadecimal pc", "[[func]]\npc = 0x80010000\nname = \"a\"\n[[func]]\npc = 2147549184\n"
-                                   "name = \"b\"\n", 2, true},
+    {"two full entries",
+     "[[func]]\npc = 0x80010000\nname = \"main\"\nstatus = \"named\"\nnote = \"entry\"\n"
+     "emit = true\n\n[[func]]\npc = 0x80010010\nname = \"helper\"\n",
+     2, true},
+    {"decimal and hexadecimal pc",
+     "[[func]]\npc = 0x80010000\nname = \"a\"\n[[func]]\npc = 2147549184\n"
+     "name = \"b\"\n",
+     2, true},
     {"negative pc keeps its low bits", "[[func]]\npc = -1\nname = \"top\"\n", 1, true},
     {"pc above 32 bits keeps its low bits", "[[func]]\npc = 0x1_8001_0000\nname = \"wide\"\n", 1, true},
     {"defaults", "[[func]]\npc = 0x80010000\nname = \"only\"\n", 1, true},
-    {"no name is skipped even with a bad status", "[[func]]\npc = 1\nstatus = 5\n[[func]]\npc = 2\nname = \"\"\n"
-                                                 "note = false\n", 0, true},
+    {"no name is skipped even with a bad status",
+     "[[func]]\npc = 1\nstatus = 5\n[[func]]\npc = 2\nname = \"\"\n"
+     "note = false\n",
+     0, true},
     {"no pc is skipped", "[[func]]\nname = \"nowhere\"\n", 0, true},
     {"no func key", "title = \"x\"\n[other]\nk = 1\n", 0, true},
     {"func is a string", "func = \"none\"\n", 0, true},
     {"empty file", "", 0, true},
-    {"same pc twice in file order", "[[func]]\npc = 16\nname = \"first\"\n[[func]]\npc = 16\nname = \"second\"\n",
-     2, true},
+    {"same pc twice in file order",
+     "[[func]]\npc = 16\nname = \"first\"\n[[func]]\npc = 16\nname = \"second\"\n", 2, true},
     {"inline array of tables", "func = [{pc = 4, name = \"x\", emit = false}]\n", 1, true},
-    {"escapes and UTF-8", "[[func]]\npc = 8\nname = \"caf\\u00e9\"\nnote = 'C:\\path'\nstatus = \"\"\"two\nlines\"\"\"\n",
-     1, true},
+    {"escapes and UTF-8",
+     "[[func]]\npc = 8\nname = \"caf\\u00e9\"\nnote = 'C:\\path'\nstatus = \"\"\"two\nlines\"\"\"\n", 1,
+     true},
     {"other keys ignored", "[[func]]\npc = 8\nname = \"n\"\nsize = 12\nflags = [1, 2]\n", 1, true},
     {"pc as a string fails", "[[func]]\npc = \"0x80010000\"\nname = \"s\"\n", 0, false},
     {"func of integers fails", "func = [1, 2]\n", 0, false},
@@ -200,7 +208,8 @@ TEST(LoadSymbols, WhatIsNoRegularFileFails) {
     const std::string make_fifo = "mkfifo '" + fifo.string() + "'";
     ASSERT_EQ(std::system(make_fifo.c_str()), 0);
     // A FIFO with no writer would block a reader for ever; a folder or device is no text.
-    for (const std::filesystem::path& path : {scratch.path() / "folder.toml", fifo, std::filesystem::path("/dev/null")}) {
+    for (const std::filesystem::path& path :
+         {scratch.path() / "folder.toml", fifo, std::filesystem::path("/dev/null")}) {
         SCOPED_TRACE(path.string());
         std::vector<SymbolEntry> entries{SymbolEntry{}};
         std::string error;
@@ -221,12 +230,14 @@ TEST(LoadSymbols, DeepNestingFailsInsteadOfExhaustingTheStack) {
         std::string error;
         const std::filesystem::path path = scratch.write("deep.toml", text);
         EXPECT_FALSE(load_symbols(path, entries, error));
-        EXPECT_EQ(error, "symbols.toml parse failed: " + path.string() + ": brackets nested deeper than 128 levels");
+        EXPECT_EQ(error,
+                  "symbols.toml parse failed: " + path.string() + ": brackets nested deeper than 128 levels");
     }
     // Brackets inside strings and comments are no nesting; moderate real nesting still loads.
     const std::string quoted = "# " + std::string(500, '[') + "\nnote = \"" + std::string(500, '{') +
-                               "\"\nlit = '''" + std::string(500, '[') + "'''\nok = " + std::string(100, '[') +
-                               std::string(100, ']') + "\n[[func]]\npc = 1\nname = \"kept\"\n";
+                               "\"\nlit = '''" + std::string(500, '[') +
+                               "'''\nok = " + std::string(100, '[') + std::string(100, ']') +
+                               "\n[[func]]\npc = 1\nname = \"kept\"\n";
     std::vector<SymbolEntry> entries;
     std::string error;
     EXPECT_TRUE(load_symbols(scratch.write("quoted.toml", quoted), entries, error)) << error;
@@ -268,7 +279,8 @@ TEST(AppendedReadsBack, NeverSafeWhereTheWholeReadFails) {
         {"func is a table", "[func]\npc = 1\n", block, false},
         {"func is a number", "func = 1\n", block, false},
         {"func is dotted keys", "func.pc = 1\n", block, false},
-        {"appended text runs on the last line", "[[func]]\npc = 1\nname = \"a\"", "[[func]]\npc = 0x10\n", false},
+        {"appended text runs on the last line", "[[func]]\npc = 1\nname = \"a\"", "[[func]]\npc = 0x10\n",
+         false},
         {"key before any header", "[other]\n", "pc = 0x10\n" + block, false},
         {"quote in a name", "", "[[func]]\npc = 0x10\nname = \"a\"b\"\n", false},
         {"backslash in a name", "", "[[func]]\npc = 0x10\nname = \"a\\q\"\n", false},

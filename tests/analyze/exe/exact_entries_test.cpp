@@ -39,10 +39,11 @@ FunctionAnalysisResult run_exact(const PS1Executable& exe, const std::vector<std
 
 std::string announced(std::size_t roots, std::size_t discovered, bool fallback = false) {
     return "\n=== Exact-Entry Function Analysis ===\n\nExplicit entries: " + std::to_string(roots) + "\n" +
-           (fallback ? "WARNING: exact-entry ownership did not converge; falling back to explicit roots only\n"
-                     : "") +
-           "Direct-JAL entries: " + std::to_string(discovered) + "\nTotal exact entries: " +
-           std::to_string(roots + discovered) + "\n\n";
+           (fallback
+                ? "WARNING: exact-entry ownership did not converge; falling back to explicit roots only\n"
+                : "") +
+           "Direct-JAL entries: " + std::to_string(discovered) +
+           "\nTotal exact entries: " + std::to_string(roots + discovered) + "\n\n";
 }
 
 // The function symbols reachable from _start along the jal lines of objdump's listing.
@@ -101,8 +102,8 @@ TEST(ExactEntriesFixtures, JalOnlyProgramGivesTheReachableSymbolsWithTheirBounds
     EXPECT_EQ(r.exact_owned.size(), owned);
     EXPECT_EQ(r.call_discovered, truth.size() - 1);
     EXPECT_TRUE(r.exact_transfers.empty());
-    EXPECT_EQ(r.strong_prologue_entries + r.bios_thunk_entries + r.savestate_entries + r.pointer_table_entries,
-              0u);
+    EXPECT_EQ(
+        r.strong_prologue_entries + r.bios_thunk_entries + r.savestate_entries + r.pointer_table_entries, 0u);
 }
 
 // The proven layouts end their owner at the last case; gcc's own switch (no proven layout) stops at the
@@ -163,7 +164,9 @@ TEST(ExactEntries, OwnedWordsMergeRunsIntoTheirUnion) {
         {"unsorted, apart", {{0x120, 0x124}, {0x100, 0x100}}, {{0x100, 0x100}, {0x120, 0x124}}},
         {"touching", {{0x100, 0x104}, {0x108, 0x10C}}, {{0x100, 0x10C}}},
         {"inside another", {{0x100, 0x120}, {0x108, 0x10C}}, {{0x100, 0x120}}},
-        {"overlapping, out of order", {{0x110, 0x130}, {0x100, 0x114}, {0x140, 0x140}}, {{0x100, 0x130}, {0x140, 0x140}}},
+        {"overlapping, out of order",
+         {{0x110, 0x130}, {0x100, 0x114}, {0x140, 0x140}},
+         {{0x100, 0x130}, {0x140, 0x140}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +179,8 @@ TEST(ExactEntries, OwnedWordsMergeRunsIntoTheirUnion) {
         owned.normalise();
         EXPECT_EQ(owned.runs(), c.merged);
         EXPECT_EQ(owned.size(), words.size());
-        for (std::uint32_t a = 0xFC; a <= 0x144; a += 2) EXPECT_EQ(owned.count(a), a % 4 == 0 ? words.count(a) : 0u) << a;
+        for (std::uint32_t a = 0xFC; a <= 0x144; a += 2)
+            EXPECT_EQ(owned.count(a), a % 4 == 0 ? words.count(a) : 0u) << a;
     }
 }
 
@@ -206,19 +210,19 @@ TEST(ExactEntries, RootsAndAnnouncements) {
 
 TEST(ExactEntries, CallIntoTheCallersOwnCodeIsAbsorbedWithItsTransfer) {
     const PS1Executable exe = make_exe({
-        kFiller,                     // +0  root
-        j_type(3, kBase + 16),       // +4  jal +16, into the caller's own fall-through
-        kNop,                        // +8
-        kNop,                        // +12
-        kFiller,                     // +16
-        kJrRa,                       // +20
-        kNop,                        // +24
-        j_type(3, kBase + 44),       // +28 second root calls new code
-        kNop,                        // +32
-        kJrRa,                       // +36
-        kNop,                        // +40
-        kJrRa,                       // +44
-        kNop,                        // +48
+        kFiller,                // +0  root
+        j_type(3, kBase + 16),  // +4  jal +16, into the caller's own fall-through
+        kNop,                   // +8
+        kNop,                   // +12
+        kFiller,                // +16
+        kJrRa,                  // +20
+        kNop,                   // +24
+        j_type(3, kBase + 44),  // +28 second root calls new code
+        kNop,                   // +32
+        kJrRa,                  // +36
+        kNop,                   // +40
+        kJrRa,                  // +44
+        kNop,                   // +48
     });
     std::string printed;
     const FunctionAnalysisResult r = run_exact(exe, {kBase, kBase + 28}, &printed);
@@ -256,7 +260,8 @@ TEST(ExactEntries, AlternatingPassesFallBackToTheRoots) {
     EXPECT_EQ(r.call_discovered, 0u);
     EXPECT_TRUE(r.exact_transfers.empty());
     // kBase, kBase + 4 and kBase + 16 .. kBase + 28
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> owned{{kBase, kBase + 4}, {kBase + 16, kBase + 28}};
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> owned{{kBase, kBase + 4},
+                                                                     {kBase + 16, kBase + 28}};
     EXPECT_EQ(r.exact_owned.runs(), owned);
 }
 
@@ -287,33 +292,83 @@ TEST(ExactWalk, Rules) {
     const Case kCases[] = {
         {"misaligned root", {kFiller, kJrRa, kNop}, 2, 0, {}, {}, 0},
         {"bne self is never taken and owns its slot",
-         {branch(5, kT0, kT0, kBase, kBase + 12), kFiller, kJrRa, kNop}, 0, 0, {0, 4, 8, 12}, {}, 1},
-        {"bnel self annuls its slot", {branch(21, kT0, kT0, kBase, kBase + 12), kFiller, kJrRa, kNop}, 0, 0,
-         {0, 8, 12}, {}, 1},
+         {branch(5, kT0, kT0, kBase, kBase + 12), kFiller, kJrRa, kNop},
+         0,
+         0,
+         {0, 4, 8, 12},
+         {},
+         1},
+        {"bnel self annuls its slot",
+         {branch(21, kT0, kT0, kBase, kBase + 12), kFiller, kJrRa, kNop},
+         0,
+         0,
+         {0, 8, 12},
+         {},
+         1},
         {"branch past the limit continues on its fall-through",
-         {branch(4, kT0, 0, kBase, kBase + 16), kNop, kJrRa, kNop, kFiller}, 0, 16, {0, 4, 8, 12}, {}, 1},
-        {"jump out of the window ends the path", {j_type(2, kBase + 16), kNop, kJrRa, kNop, kFiller}, 0, 8,
-         {0, 4}, {}, 0},
+         {branch(4, kT0, 0, kBase, kBase + 16), kNop, kJrRa, kNop, kFiller},
+         0,
+         16,
+         {0, 4, 8, 12},
+         {},
+         1},
+        {"jump out of the window ends the path",
+         {j_type(2, kBase + 16), kNop, kJrRa, kNop, kFiller},
+         0,
+         8,
+         {0, 4},
+         {},
+         0},
         {"two exits count twice",
-         {branch(4, kT0, 0, kBase, kBase + 16), kNop, kJrRa, kNop, kJrRa, kNop}, 0, 0, {0, 4, 8, 12, 16, 20},
-         {}, 2},
-        {"jal to ordinary code", {j_type(3, kBase + 16), kNop, kJrRa, kNop, kFiller}, 0, 16, {0, 4, 8, 12},
-         {{16, false}}, 1},
-        {"jal to an all-ones word", {j_type(3, kBase + 16), kNop, kJrRa, kNop, 0xFFFFFFFF}, 0, 16,
-         {0, 4, 8, 12}, {}, 1},
+         {branch(4, kT0, 0, kBase, kBase + 16), kNop, kJrRa, kNop, kJrRa, kNop},
+         0,
+         0,
+         {0, 4, 8, 12, 16, 20},
+         {},
+         2},
+        {"jal to ordinary code",
+         {j_type(3, kBase + 16), kNop, kJrRa, kNop, kFiller},
+         0,
+         16,
+         {0, 4, 8, 12},
+         {{16, false}},
+         1},
+        {"jal to an all-ones word",
+         {j_type(3, kBase + 16), kNop, kJrRa, kNop, 0xFFFFFFFF},
+         0,
+         16,
+         {0, 4, 8, 12},
+         {},
+         1},
         {"jal to a pointer table",
-         with_tail({j_type(3, kBase + 16), kNop, kJrRa, kNop, code, code + 4, code + 8}), 0, 16, {0, 4, 8, 12},
-         {}, 1},
+         with_tail({j_type(3, kBase + 16), kNop, kJrRa, kNop, code, code + 4, code + 8}),
+         0,
+         16,
+         {0, 4, 8, 12},
+         {},
+         1},
         {"jalr through a lui/addiu constant",
          {i_type(15, 0, kT9, 0x8001), i_type(9, kT9, kT9, 0x20), r_type(kT9, 0, kRa, 0, 9), kNop, kJrRa, kNop,
           kNop, kNop, kFiller},
-         0, 0x20, {0, 4, 8, 12, 16, 20}, {{0x20, true}}, 1},
+         0,
+         0x20,
+         {0, 4, 8, 12, 16, 20},
+         {{0x20, true}},
+         1},
         {"jr through a constant inside the window",
          {i_type(15, 0, kT0, 0x8001), i_type(9, kT0, kT0, 0x10), r_type(kT0, 0, 0, 0, 8), kNop, kJrRa, kNop},
-         0, 0, {0, 4, 8, 12, 16, 20}, {}, 1},
+         0,
+         0,
+         {0, 4, 8, 12, 16, 20},
+         {},
+         1},
         {"jr through a constant outside the window",
-         {i_type(15, 0, kT0, 0x8001), i_type(9, kT0, kT0, 0x10), r_type(kT0, 0, 0, 0, 8), kNop, kFiller}, 0,
-         16, {0, 4, 8, 12}, {{16, true}}, 0},
+         {i_type(15, 0, kT0, 0x8001), i_type(9, kT0, kT0, 0x10), r_type(kT0, 0, 0, 0, 8), kNop, kFiller},
+         0,
+         16,
+         {0, 4, 8, 12},
+         {{16, true}},
+         0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -381,14 +436,30 @@ TEST(ExactReachTest, AnswersAsAFreshWalkDoes) {
             const std::uint32_t at = kBase + 4 * i;
             const std::uint32_t to = kBase + 4 * next(kWords);
             switch (next(12)) {
-            case 0: words[i] = branch(4, kT0, 0, at, to); break;
-            case 1: words[i] = branch(5, kT0, kT0, at, to); break;
-            case 2: words[i] = branch(21, kT0, kT0, at, to); break;
-            case 3: words[i] = j_type(2, to); break;
-            case 4: words[i] = j_type(3, to); break;
-            case 5: words[i] = kJrRa; break;
-            case 6: words[i] = kNop; break;
-            default: words[i] = kFiller; break;
+                case 0:
+                    words[i] = branch(4, kT0, 0, at, to);
+                    break;
+                case 1:
+                    words[i] = branch(5, kT0, kT0, at, to);
+                    break;
+                case 2:
+                    words[i] = branch(21, kT0, kT0, at, to);
+                    break;
+                case 3:
+                    words[i] = j_type(2, to);
+                    break;
+                case 4:
+                    words[i] = j_type(3, to);
+                    break;
+                case 5:
+                    words[i] = kJrRa;
+                    break;
+                case 6:
+                    words[i] = kNop;
+                    break;
+                default:
+                    words[i] = kFiller;
+                    break;
             }
         }
         reached += reach_as_fresh(words, next, image);

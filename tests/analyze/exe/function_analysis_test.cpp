@@ -22,10 +22,18 @@ using Quillfer::PS1Executable;
 constexpr std::uint32_t kA0 = 4, kT0 = 8, kT1 = 9, kT2 = 10, kSp = 29, kRa = 31;
 const std::uint32_t kFiller = r_type(16, 17, 16, 0, 0x21);  // addu $s0, $s0, $s1
 const std::uint32_t kInvalid = 0xFC000000;                  // opcode 63
-std::uint32_t prologue(std::int32_t frame) { return i_type(9, kSp, kSp, -frame); }
-std::uint32_t epilogue(std::int32_t frame) { return i_type(9, kSp, kSp, frame); }
-std::uint32_t save_ra(std::int32_t offset) { return i_type(43, kSp, kRa, offset); }
-std::uint32_t load_ra(std::int32_t offset) { return i_type(35, kSp, kRa, offset); }
+std::uint32_t prologue(std::int32_t frame) {
+    return i_type(9, kSp, kSp, -frame);
+}
+std::uint32_t epilogue(std::int32_t frame) {
+    return i_type(9, kSp, kSp, frame);
+}
+std::uint32_t save_ra(std::int32_t offset) {
+    return i_type(43, kSp, kRa, offset);
+}
+std::uint32_t load_ra(std::int32_t offset) {
+    return i_type(35, kSp, kRa, offset);
+}
 
 // analyze() with its announcements captured.
 FunctionAnalysisResult run(const PS1Executable& exe, const std::vector<std::uint32_t>& forced = {},

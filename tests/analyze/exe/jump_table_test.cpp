@@ -185,7 +185,9 @@ DispatchOptions with(const std::function<void(DispatchOptions&)>& set) {
     return o;
 }
 
-std::vector<std::uint32_t> fillers(std::size_t n) { return std::vector<std::uint32_t>(n, kFiller); }
+std::vector<std::uint32_t> fillers(std::size_t n) {
+    return std::vector<std::uint32_t>(n, kFiller);
+}
 
 TEST(JumpTable, PatchedDispatchSequences) {
     const DispatchOptions nop_form;
@@ -359,7 +361,7 @@ TEST(JumpTable, AddressMappingOfSlotsAndWords) {
 struct ManySwitches {
     std::vector<std::uint32_t> words;
     std::vector<std::uint32_t> jrs;
-    std::uint32_t end = 0;  // the function's end: the first table
+    std::uint32_t end = 0;       // the function's end: the first table
     std::vector<bool> rejected;  // per switch
     std::size_t resolvable = 0;
     std::size_t resolvable_cases = 0;

@@ -144,8 +144,8 @@ std::string gpr(std::uint32_t index) {
 
 std::string cop0_register(std::uint32_t index) {
     static const std::map<std::uint32_t, const char*> kNames = {
-        {0, "c0_index"}, {1, "c0_random"},   {2, "c0_entrylo"}, {4, "c0_context"}, {8, "c0_badvaddr"},
-        {10, "c0_entryhi"}, {12, "c0_sr"},   {13, "c0_cause"},  {14, "c0_epc"},    {15, "c0_prid"},
+        {0, "c0_index"},    {1, "c0_random"}, {2, "c0_entrylo"}, {4, "c0_context"}, {8, "c0_badvaddr"},
+        {10, "c0_entryhi"}, {12, "c0_sr"},    {13, "c0_cause"},  {14, "c0_epc"},    {15, "c0_prid"},
     };
     const auto it = kNames.find(index);
     return it != kNames.end() ? it->second : fmt::format("${}", index);
@@ -211,8 +211,8 @@ std::vector<std::string> disassemble_with_objdump(const std::vector<std::uint32_
         unsigned word = 0;
         int consumed = 0;
         const int fields = std::sscanf(line.c_str(), " %lx:\t%8x \t%n", &address, &word, &consumed);
-        if (fields == 2 && consumed > 0 &&
-            address >= base && (address - base) % 4 == 0 && (address - base) / 4 < words.size()) {
+        if (fields == 2 && consumed > 0 && address >= base && (address - base) % 4 == 0 &&
+            (address - base) / 4 < words.size()) {
             texts[(address - base) / 4] = line.substr(consumed);
             ++seen;
         }
@@ -239,29 +239,30 @@ struct ExpectedDifference {
 
 const ExpectedDifference kExpectedDifferences[] = {
     // the all-zero word is the canonical no-op; objdump writes it as the shift it encodes
-    {"nop", [](const DecodedInstruction& d, std::string_view objdump) {
-         return d.word == 0 && objdump == "sll\tzero,zero,0x0";
-     }},
+    {"nop", [](const DecodedInstruction& d,
+               std::string_view objdump) { return d.word == 0 && objdump == "sll\tzero,zero,0x0"; }},
     // the R3000A ignores these fields; objdump names the instruction only when they are zero
-    {"ignored fields set", [](const DecodedInstruction& d, std::string_view objdump) {
+    {"ignored fields set",
+     [](const DecodedInstruction& d, std::string_view objdump) {
          const Syntax* s = find_syntax(d.mnemonic);
          return s != nullptr && (d.word & s->ignored) != 0 && objdump.starts_with(".word");
      }},
     // objdump keeps its negate alias for a subtraction from $zero even under no-aliases
-    {"negate alias", [](const DecodedInstruction& d, std::string_view objdump) {
+    {"negate alias",
+     [](const DecodedInstruction& d, std::string_view objdump) {
          const std::string_view mnemonic = d.mnemonic;
          if ((mnemonic != "SUB" && mnemonic != "SUBU") || d.rs != 0) return false;
          return objdump == fmt::format("{}\t{},{}", mnemonic == "SUB" ? "neg" : "negu", gpr(d.rd), gpr(d.rt));
      }},
     // encodings the console's processor does not have stay undefined here; objdump knows them from
     // other MIPS processors
-    {"absent on the console", [](const DecodedInstruction& d, std::string_view) {
+    {"absent on the console",
+     [](const DecodedInstruction& d, std::string_view) {
          return d.format == InstructionFormat::invalid && is_absent_on_console(d.opcode);
      }},
     // COP0, COP0CO and COP2 name whole encoding groups (cfc0, bc2f, c0 ...) without their operands
-    {"coprocessor catch-all", [](const DecodedInstruction& d, std::string_view) {
-         return kCatchAllNames.contains(d.mnemonic);
-     }},
+    {"coprocessor catch-all",
+     [](const DecodedInstruction& d, std::string_view) { return kCatchAllNames.contains(d.mnemonic); }},
 };
 
 const char* expected_difference(const DecodedInstruction& d, std::string_view objdump) {
@@ -588,10 +589,10 @@ TEST(MipsDecoder, ExtractsEveryRawFieldOfAnyWord) {
 }
 
 TEST(MipsDecoder, NamesRegisters) {
-    const std::vector<std::string> expected = {
-        "$zero", "$at", "$v0", "$v1", "$a0", "$a1", "$a2", "$a3", "$t0", "$t1", "$t2",
-        "$t3",   "$t4", "$t5", "$t6", "$t7", "$s0", "$s1", "$s2", "$s3", "$s4", "$s5",
-        "$s6",   "$s7", "$t8", "$t9", "$k0", "$k1", "$gp", "$sp", "$fp", "$ra"};
+    const std::vector<std::string> expected = {"$zero", "$at", "$v0", "$v1", "$a0", "$a1", "$a2", "$a3",
+                                               "$t0",   "$t1", "$t2", "$t3", "$t4", "$t5", "$t6", "$t7",
+                                               "$s0",   "$s1", "$s2", "$s3", "$s4", "$s5", "$s6", "$s7",
+                                               "$t8",   "$t9", "$k0", "$k1", "$gp", "$sp", "$fp", "$ra"};
     for (std::uint32_t i = 0; i < 32; ++i) EXPECT_EQ(MipsDecoder::register_name(i), expected[i]) << i;
     for (std::uint32_t i : {32u, 33u, 255u, 0xFFFFFFFFu}) {
         EXPECT_STREQ(MipsDecoder::register_name(i), "$??") << i;

@@ -195,17 +195,29 @@ TEST(Ps1ExeParserBuffer, HeaderMutationsGiveExactMessages) {
         // control bytes reach the terminal escaped
         {"zero magic", [](auto& b) { std::memset(b.data(), 0, 8); },
          "Invalid magic identifier. Expected 'PS-X EXE', got '\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00'"},
-        {"ELF header", [](auto& b) { std::memcpy(b.data(), "\x7F" "ELF\x01\x01\x01\x00", 8); },
+        {"ELF header",
+         [](auto& b) {
+             std::memcpy(b.data(),
+                         "\x7F"
+                         "ELF\x01\x01\x01\x00",
+                         8);
+         },
          "Invalid magic identifier. Expected 'PS-X EXE', got '\\x7FELF\\x01\\x01\\x01\\x00'"},
-        {"magic checked first", [](auto& b) { b[0] = 'X'; put_le32(b, 0x18, 0); },
+        {"magic checked first",
+         [](auto& b) {
+             b[0] = 'X';
+             put_le32(b, 0x18, 0);
+         },
          "Invalid magic identifier. Expected 'PS-X EXE', got 'XS-X EXE'"},
-        {"load address 0", set(0x18, 0), "Invalid load address 0x00000000. Must be in KSEG0 (0x80000000-0x9FFFFFFF)"},
+        {"load address 0", set(0x18, 0),
+         "Invalid load address 0x00000000. Must be in KSEG0 (0x80000000-0x9FFFFFFF)"},
         {"load address KSEG1", set(0x18, 0xA0010000),
          "Invalid load address 0xA0010000. Must be in KSEG0 (0x80000000-0x9FFFFFFF)"},
         {"load address above physical RAM", set(0x18, 0x00200000),
          "Invalid load address 0x00200000. Must be in KSEG0 (0x80000000-0x9FFFFFFF)"},
         {"zero size", set(0x1C, 0), "Invalid file size: 0 bytes"},
-        {"size over 2 MiB", set(0x1C, 0x200001), "Suspicious file size: 2097153 bytes (> 2MB). PS1 only has 2MB RAM"},
+        {"size over 2 MiB", set(0x1C, 0x200001),
+         "Suspicious file size: 2097153 bytes (> 2MB). PS1 only has 2MB RAM"},
         {"region past RAM",
          [](auto& b) {
              put_le32(b, 0x18, 0x80100000);
@@ -316,12 +328,14 @@ TEST(Ps1ExeParserBuffer, EntryPointOutsideCodeLoadsWithWarning) {
 
     const auto exe = PS1ExeParser::parse_buffer(make_image({.pc0 = 0x80010008}), err);
     ASSERT_TRUE(exe);
-    EXPECT_EQ(err, "Warning: Entry point 0x80010008 is outside loaded range [0x80010000, 0x80010008). "
-                   "This may indicate overlay-based loading.");
+    EXPECT_EQ(err,
+              "Warning: Entry point 0x80010008 is outside loaded range [0x80010000, 0x80010008). "
+              "This may indicate overlay-based loading.");
     EXPECT_TRUE(exe->validate(err));
     EXPECT_TRUE(PS1ExeParser::parse_buffer(make_image({.pc0 = 0x8000FFFC}), err));
-    EXPECT_EQ(err, "Warning: Entry point 0x8000FFFC is outside loaded range [0x80010000, 0x80010008). "
-                   "This may indicate overlay-based loading.");
+    EXPECT_EQ(err,
+              "Warning: Entry point 0x8000FFFC is outside loaded range [0x80010000, 0x80010008). "
+              "This may indicate overlay-based loading.");
 }
 
 TEST(Ps1ExeParserBuffer, TrailingBytesAreIgnoredWithNotice) {
@@ -370,12 +384,14 @@ TEST(Ps1ExeParserGuard, GuardRule) {
 
 TEST(Ps1ExeParserGuard, ParserAppliesGuardAndImageEnd) {
     std::string err;
-    auto exe = PS1ExeParser::parse_buffer(make_image({.t_size = 12, .guard_count = 8, .code = counting_code(12)}), err);
+    auto exe = PS1ExeParser::parse_buffer(
+        make_image({.t_size = 12, .guard_count = 8, .code = counting_code(12)}), err);
     ASSERT_TRUE(exe) << err;
     EXPECT_EQ(exe->analysis_guard_bytes, 8u);
     EXPECT_EQ(Quillfer::image_end(*exe), 0x80010004u);
 
-    exe = PS1ExeParser::parse_buffer(make_image({.t_size = 12, .guard_count = 6, .code = counting_code(12)}), err);
+    exe = PS1ExeParser::parse_buffer(make_image({.t_size = 12, .guard_count = 6, .code = counting_code(12)}),
+                                     err);
     ASSERT_TRUE(exe) << err;
     EXPECT_EQ(exe->analysis_guard_bytes, 0u);
     EXPECT_EQ(Quillfer::image_end(*exe), 0x8001000Cu);
@@ -411,8 +427,8 @@ TEST(Ps1ExeParserBss, Placement) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::string err;
-        const auto exe =
-            PS1ExeParser::parse_buffer(make_image({.t_size = 16, .b_addr = c.b_addr, .b_size = c.b_size, .code = c.code}), err);
+        const auto exe = PS1ExeParser::parse_buffer(
+            make_image({.t_size = 16, .b_addr = c.b_addr, .b_size = c.b_size, .code = c.code}), err);
         EXPECT_EQ(exe.has_value(), c.error == nullptr) << err;
         if (c.error) {
             EXPECT_EQ(err, c.error);
@@ -433,12 +449,9 @@ TEST(Ps1ExecutableReadWord, BoundsAndByteOrder) {
         std::optional<std::uint32_t> word;
     };
     const Case kCases[] = {
-        {"first word", 0x80010000, 0x04030201},
-        {"odd address", 0x80010003, 0x07060504},
-        {"last whole word", 0x80010008, 0x0C0B0A09},
-        {"two bytes left", 0x8001000A, std::nullopt},
-        {"at the end", 0x8001000C, std::nullopt},
-        {"below t_addr", 0x8000FFFC, std::nullopt},
+        {"first word", 0x80010000, 0x04030201},      {"odd address", 0x80010003, 0x07060504},
+        {"last whole word", 0x80010008, 0x0C0B0A09}, {"two bytes left", 0x8001000A, std::nullopt},
+        {"at the end", 0x8001000C, std::nullopt},    {"below t_addr", 0x8000FFFC, std::nullopt},
         {"far above", 0xFFFFFFFF, std::nullopt},
     };
     for (const Case& c : kCases) {
@@ -450,15 +463,16 @@ TEST(Ps1ExecutableReadWord, BoundsAndByteOrder) {
 TEST(Ps1ExeStaticBound, AcceptsAdjustsOrRejects) {
     std::string err;
     const auto loaded = PS1ExeParser::parse_buffer(
-        make_image({.pc0 = 0x80010100, .t_size = 0x1234, .guard_count = 16, .code = counting_code(0x1234)}), err);
+        make_image({.pc0 = 0x80010100, .t_size = 0x1234, .guard_count = 16, .code = counting_code(0x1234)}),
+        err);
     ASSERT_TRUE(loaded) << err;
     ASSERT_EQ(loaded->analysis_guard_bytes, 16u);
     struct Case {
         const char* name;
         std::uint32_t text_size;
         std::function<void(PS1Executable&)> prepare;
-        const char* error;            // nullptr: accepted
-        std::uint32_t t_size_after;   // when accepted
+        const char* error;           // nullptr: accepted
+        std::uint32_t t_size_after;  // when accepted
     };
     const auto nothing = [](PS1Executable&) {};
     const Case kCases[] = {
@@ -466,12 +480,16 @@ TEST(Ps1ExeStaticBound, AcceptsAdjustsOrRejects) {
         {"equal size", 0x1234, nothing, nullptr, 0x1234},
         {"cut to a page", 0x1000, nothing, nullptr, 0x1000},
         {"beyond the reservation", 0x3000, nothing,
-         "game.text_size 0x3000 exceeds PS-X EXE size 0x1234 and is not its canonical page-rounded reservation", 0},
-        {"cut not page-aligned", 0x1100, nothing, "truncated game.text_size 0x1100 must be 4 KiB page-aligned", 0},
+         "game.text_size 0x3000 exceeds PS-X EXE size 0x1234 and is not its canonical page-rounded "
+         "reservation",
+         0},
+        {"cut not page-aligned", 0x1100, nothing,
+         "truncated game.text_size 0x1100 must be 4 KiB page-aligned", 0},
         {"zero", 0, nothing, "game.text_size must be nonzero", 0},
         {"unaligned", 0x1002, nothing, "game.text_size 0x1002 is not instruction-aligned", 0},
         {"past RAM", 0x1F1000, nothing, "game.text_size 0x1F1000 extends past PS1 RAM", 0},
-        {"past RAM without wrapping", 0xFFFFF000, nothing, "game.text_size 0xFFFFF000 extends past PS1 RAM", 0},
+        {"past RAM without wrapping", 0xFFFFF000, nothing, "game.text_size 0xFFFFF000 extends past PS1 RAM",
+         0},
         {"cut excludes entry", 0x1000, [](PS1Executable& e) { e.header.pc0 = 0x80011000; },
          "game.text_size 0x1000 excludes entry_pc 0x80011000", 0},
         {"entry below code", 0x1000, [](PS1Executable& e) { e.header.pc0 = 0x8000FFFC; },
@@ -498,7 +516,8 @@ TEST(Ps1ExeStaticBound, AcceptsAdjustsOrRejects) {
         EXPECT_EQ(exe.header.t_size, c.t_size_after);
         EXPECT_EQ(exe.code.size(), c.t_size_after);
         EXPECT_EQ(exe.analysis_guard_bytes, c.t_size_after == 0x1234 ? 16u : 0u);
-        EXPECT_EQ(exe.code, std::vector<std::uint8_t>(loaded->code.begin(), loaded->code.begin() + c.t_size_after));
+        EXPECT_EQ(exe.code,
+                  std::vector<std::uint8_t>(loaded->code.begin(), loaded->code.begin() + c.t_size_after));
     }
 }
 
@@ -517,7 +536,8 @@ TEST(Ps1ExeParserFile, OpenAndSizeFailures) {
     const Case kCases[] = {
         {"2051 bytes", dir.path() / "short.exe", "File too small: 2051 bytes (minimum 2052 bytes)"},
         {"2052 bytes", dir.path() / "smallest.exe", ""},
-        {"missing", dir.path() / "missing.exe", "Failed to open file: " + (dir.path() / "missing.exe").string()},
+        {"missing", dir.path() / "missing.exe",
+         "Failed to open file: " + (dir.path() / "missing.exe").string()},
         {"folder", dir.path(), "Failed to open file: " + dir.path().string()},
         {"device", "/dev/zero", "Failed to open file: /dev/zero"},
     };

@@ -40,7 +40,11 @@ TEST(JsonEscape, Table) {
         {"named escapes", "a\tb\nc\rd\"e\\f", "a\\tb\\nc\\rd\\\"e\\\\f"},
         {"other control bytes", std::string("\x01\x08\x0c\x1f", 4), "\\u0001\\u0008\\u000c\\u001f"},
         {"NUL byte", std::string("a\0b", 3), "a\\u0000b"},
-        {"DEL and UTF-8 unchanged", "\x7f" "caf\xc3\xa9 \xe2\x80\x94", "\x7f" "caf\xc3\xa9 \xe2\x80\x94"},
+        {"DEL and UTF-8 unchanged",
+         "\x7f"
+         "caf\xc3\xa9 \xe2\x80\x94",
+         "\x7f"
+         "caf\xc3\xa9 \xe2\x80\x94"},
         {"slash unchanged", "a/b", "a/b"},
         {"empty", "", ""},
     };
@@ -94,8 +98,8 @@ TEST(OpenOut, AReplacedFileKeepsItsPermissions) {
     Scratch scratch;
     const fs::path path = scratch.path() / "private.toml";
     std::string err;
-    for (const fs::perms perms : {fs::perms::owner_read | fs::perms::owner_write,
-                                  fs::perms::owner_all | fs::perms::group_read}) {
+    for (const fs::perms perms :
+         {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_all | fs::perms::group_read}) {
         std::ofstream(path) << "old\n";
         fs::permissions(path, perms);
         OutFile out;
@@ -111,7 +115,8 @@ TEST(OpenOut, FailuresNameThePath) {
     Scratch scratch;
     write(scratch.path() / "file", "x");
     std::filesystem::create_directory(scratch.path() / "folder");
-    for (const std::filesystem::path& path : {scratch.path() / "file" / "out.json", scratch.path() / "folder"}) {
+    for (const std::filesystem::path& path :
+         {scratch.path() / "file" / "out.json", scratch.path() / "folder"}) {
         SCOPED_TRACE(path.string());
         OutFile out;
         std::string err;
@@ -303,10 +308,12 @@ TEST(WriteJsonBundle, EmptyDatabaseGivesEmptyLists) {
     Scratch scratch;
     std::string err;
     ASSERT_TRUE(write_json_bundle(AnalysisDb{}, scratch.path(), true, err)) << err;
-    EXPECT_EQ(read_bytes(scratch.path() / "edges.json"), "{\n  \"schema\": \"quillfer call edges v1\",\n  \"edges\": [\n  ]\n}\n");
+    EXPECT_EQ(read_bytes(scratch.path() / "edges.json"),
+              "{\n  \"schema\": \"quillfer call edges v1\",\n  \"edges\": [\n  ]\n}\n");
     EXPECT_EQ(read_bytes(scratch.path() / "indirect.json"),
               "{\n  \"schema\": \"quillfer indirect sites v1\",\n  \"sites\": [\n  ]\n}\n");
-    EXPECT_EQ(read_bytes(scratch.path() / "refs.json"), "{\n  \"schema\": \"quillfer data refs v1\",\n  \"refs\": [\n  ]\n}\n");
+    EXPECT_EQ(read_bytes(scratch.path() / "refs.json"),
+              "{\n  \"schema\": \"quillfer data refs v1\",\n  \"refs\": [\n  ]\n}\n");
     const std::string analysis = read_bytes(scratch.path() / "analysis.json");
     EXPECT_NE(analysis.find("  \"image\": \"\",\n"), std::string::npos);
     EXPECT_TRUE(analysis.ends_with("    \"undecoded_words\": 0\n  },\n  \"functions\": [\n  ]\n}\n"));

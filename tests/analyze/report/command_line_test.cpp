@@ -23,15 +23,31 @@ TEST(ParseAddr, AsA32BitStrtoul) {
         std::uint32_t value;
     };
     const Case kCases[] = {
-        {"80010000", true, 80010000},    {"010", true, 8},           {"0x80010000", true, 0x80010000},
-        {"0X8001ABCD", true, 0x8001ABCD}, {"0xffffffff", true, 0xFFFFFFFF}, {"4294967295", true, 0xFFFFFFFF},
-        {"0", true, 0},                  {"-1", true, 0xFFFFFFFF},   {"-0x10", true, 0xFFFFFFF0},
-        {"+12", true, 12},               {"  0x10", true, 16},       {"\t42", true, 42},
+        {"80010000", true, 80010000},
+        {"010", true, 8},
+        {"0x80010000", true, 0x80010000},
+        {"0X8001ABCD", true, 0x8001ABCD},
+        {"0xffffffff", true, 0xFFFFFFFF},
+        {"4294967295", true, 0xFFFFFFFF},
+        {"0", true, 0},
+        {"-1", true, 0xFFFFFFFF},
+        {"-0x10", true, 0xFFFFFFF0},
+        {"+12", true, 12},
+        {"  0x10", true, 16},
+        {"\t42", true, 42},
         {"-4294967295", true, 1},
-        {"", false, 0},                  {"0x", false, 0},           {"0x100000000", false, 0},
-        {"4294967296", false, 0},        {"12ab", false, 0},         {"08", false, 0},
-        {"0x10 ", false, 0},             {"-", false, 0},            {"- 5", false, 0},
-        {"--5", false, 0},               {"0x-5", false, 0},         {"99999999999999999999999", false, 0},
+        {"", false, 0},
+        {"0x", false, 0},
+        {"0x100000000", false, 0},
+        {"4294967296", false, 0},
+        {"12ab", false, 0},
+        {"08", false, 0},
+        {"0x10 ", false, 0},
+        {"-", false, 0},
+        {"- 5", false, 0},
+        {"--5", false, 0},
+        {"0x-5", false, 0},
+        {"99999999999999999999999", false, 0},
         {"x10", false, 0},
     };
     for (const Case& c : kCases) {
@@ -62,8 +78,8 @@ TEST_F(SeedFile, CommentsWordsAndLineEnds) {
     std::vector<std::uint32_t> seeds = {1};
     std::string message;
     ASSERT_TRUE(load_seed_file(file, seeds, message));
-    const std::vector<std::uint32_t> expected = {1, 0x80010020, 2147549228u, 0x80010040, 0x80010050, 0x80010060,
-                                                 0x80010070};
+    const std::vector<std::uint32_t> expected = {1,          0x80010020, 2147549228u, 0x80010040,
+                                                 0x80010050, 0x80010060, 0x80010070};
     EXPECT_EQ(seeds, expected);
     EXPECT_EQ(message, "");
 }
@@ -98,11 +114,37 @@ TEST(CommandLine, ValuesAreTakenVerbatim) {
 }
 
 TEST(CommandLine, EveryOptionReachesItsSetting) {
-    CommandLineResult r = parse({"g.exe", "--symbols", "s.toml", "--no-refs", "--exact", "--emit-symbols",
-                                 "--min-confidence", "medium", "--emit-symbol-addrs", "a.txt", "--emit-ghidra",
-                                 "i.py", "--emit-tsv", "t.tsv", "--disasm", "d.s", "--at", "0x80010040", "--diff",
-                                 "old.tsv", "--quiet", "--ws-min-confidence", "85x", "--top", "7", "--entry", "010",
-                                 "--entry", "0x80010000", "--out", "o"});
+    CommandLineResult r = parse({"g.exe",
+                                 "--symbols",
+                                 "s.toml",
+                                 "--no-refs",
+                                 "--exact",
+                                 "--emit-symbols",
+                                 "--min-confidence",
+                                 "medium",
+                                 "--emit-symbol-addrs",
+                                 "a.txt",
+                                 "--emit-ghidra",
+                                 "i.py",
+                                 "--emit-tsv",
+                                 "t.tsv",
+                                 "--disasm",
+                                 "d.s",
+                                 "--at",
+                                 "0x80010040",
+                                 "--diff",
+                                 "old.tsv",
+                                 "--quiet",
+                                 "--ws-min-confidence",
+                                 "85x",
+                                 "--top",
+                                 "7",
+                                 "--entry",
+                                 "010",
+                                 "--entry",
+                                 "0x80010000",
+                                 "--out",
+                                 "o"});
     ASSERT_TRUE(r.run);
     const RunSettings& s = r.settings;
     EXPECT_EQ(s.options.symbols, "s.toml");

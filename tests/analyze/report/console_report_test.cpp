@@ -163,10 +163,11 @@ TEST(ConsoleReport, NoUnresolvedSitesLeavesTheListOut) {
     for (IndirectSite& s : db.indirect_sites) s.classification = "jump_table:scanned";
     const std::string text = report_text(db, 15);
     EXPECT_EQ(text.find("Unresolved indirect sites"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("void rarely(void)\n"
-                               "     0 callers  0x800108D0  never                        low       \n"
-                               "     0 callers  0x800108F0  also_never                   low       \n"
-                               "\n"));
+    EXPECT_TRUE(
+        text.ends_with("void rarely(void)\n"
+                       "     0 callers  0x800108D0  never                        low       \n"
+                       "     0 callers  0x800108F0  also_never                   low       \n"
+                       "\n"));
 }
 
 // The whole report of the report_tour fixture, worked out by hand from its source: helper is called

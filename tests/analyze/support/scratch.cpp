@@ -56,8 +56,8 @@ std::string objdump_words(const std::vector<std::uint32_t>& words, std::uint32_t
     const fs::path file = scratch.write("words.bin", bytes);
     // -z: objdump would otherwise fold runs of zero words into "..."
     const std::string command = fmt::format(
-        "mipsel-linux-gnu-objdump -D -z -b binary -m mips:3000 -EL -M no-aliases --adjust-vma={:#x} '{}'", base,
-        file.string());
+        "mipsel-linux-gnu-objdump -D -z -b binary -m mips:3000 -EL -M no-aliases --adjust-vma={:#x} '{}'",
+        base, file.string());
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {

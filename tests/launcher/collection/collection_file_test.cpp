@@ -29,8 +29,7 @@ constexpr const char* kOneGame = "[[game]]\nid = \"a\"\n";
 // dir/l1/l2/.../l<depth>
 fs::path nested(const fs::path& dir, int depth) {
     fs::path p = dir;
-    for (int i = 1; i <= depth; ++i)
-        p /= "l" + std::to_string(i);
+    for (int i = 1; i <= depth; ++i) p /= "l" + std::to_string(i);
     fs::create_directories(p);
     return p;
 }
@@ -103,7 +102,7 @@ TEST(CollectionFile, ReadsNameAndGames) {
         const char* name;
         std::string toml;
         const char* collection_name;
-        std::vector<std::string> ids;  // of the games read, in order; empty = no-games error
+        std::vector<std::string> ids;            // of the games read, in order; empty = no-games error
         std::vector<std::string> repeated = {};  // the ids named by the warnings, in order
     };
     const Case kCases[] = {
@@ -146,8 +145,7 @@ TEST(CollectionFile, ReadsNameAndGames) {
         EXPECT_EQ(collection.root, dir.path());
         EXPECT_EQ(collection.name, c.collection_name);
         std::vector<std::string> ids;
-        for (const GameEntry& g : collection.games)
-            ids.push_back(g.id);
+        for (const GameEntry& g : collection.games) ids.push_back(g.id);
         EXPECT_EQ(ids, c.ids);
         if (!c.repeated.empty()) {
             EXPECT_EQ(collection.games[0].title, "First");  // the first one stays
@@ -221,13 +219,11 @@ TEST(CollectionFile, RepositoryCollectionMatchesTomllib) {
         "    print('|'.join([g['id'], g['title'], g['region'], g['revision'], str(g['year']), "
         "g['project_dir'],"
         " ','.join(g['discs'])]))\n";
-    ASSERT_TRUE(
-        run_python(dir, script, {utf8(fs::path(QUILLFER_SOURCE_DIR) / "collection.toml")}, out));
+    ASSERT_TRUE(run_python(dir, script, {utf8(fs::path(QUILLFER_SOURCE_DIR) / "collection.toml")}, out));
     std::string ours = collection.name + "\n";
     for (const GameEntry& g : collection.games) {
         std::string discs;
-        for (const std::string& d : g.discs)
-            discs += (discs.empty() ? "" : ",") + d;
+        for (const std::string& d : g.discs) discs += (discs.empty() ? "" : ",") + d;
         ours += g.id + "|" + g.title + "|" + g.region + "|" + g.revision + "|" + std::to_string(g.year) +
                 "|" + g.project_dir + "|" + discs + "\n";
     }

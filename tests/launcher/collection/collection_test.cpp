@@ -35,10 +35,15 @@ TEST(DiscsOk, NeedsEveryDiscReadWithItsExpectedSerial) {
     const Case kCases[] = {
         {"no discs", {}, false},
         {"one right disc", {disc("SLUS_007.48", true, "SLUS_007.48")}, true},
-        {"all right", {disc("SLUS_007.48", true, "SLUS_007.48"), disc("SLUS_008.12", true, "SLUS_008.12")}, true},
-        {"another game's disc", {disc("SLUS_007.48", true, "SLUS_007.48"), disc("SLUS_008.12", true, "SLES_008.12")},
+        {"all right",
+         {disc("SLUS_007.48", true, "SLUS_007.48"), disc("SLUS_008.12", true, "SLUS_008.12")},
+         true},
+        {"another game's disc",
+         {disc("SLUS_007.48", true, "SLUS_007.48"), disc("SLUS_008.12", true, "SLES_008.12")},
          false},
-        {"disc without a path", {disc("SLUS_007.48", true, "SLUS_007.48"), disc("SLUS_008.12", false, "")}, false},
+        {"disc without a path",
+         {disc("SLUS_007.48", true, "SLUS_007.48"), disc("SLUS_008.12", false, "")},
+         false},
         {"found but unread", {found_only}, false},
         {"serial equal but not ok", {disc("SLUS_007.48", false, "SLUS_007.48")}, false},
         {"serial differs in case", {disc("SLUS_007.48", true, "slus_007.48")}, false},
@@ -98,8 +103,12 @@ TEST(Collection, CopyOutlivesAndIgnoresTheOriginal) {
 }
 
 TEST(Utf8Path, RoundTripsWellFormedText) {
-    const char* kTexts[] = {"", "C:/juegos/Vexmoor", "/home/ana/Partidas guardadas/año 2", "ディスク/1.cue",
-                            "\xF0\x9F\x8E\xAE/\xF4\x8F\xBF\xBF", "a\\b\\c"};
+    const char* kTexts[] = {"",
+                            "C:/juegos/Vexmoor",
+                            "/home/ana/Partidas guardadas/año 2",
+                            "ディスク/1.cue",
+                            "\xF0\x9F\x8E\xAE/\xF4\x8F\xBF\xBF",
+                            "a\\b\\c"};
     for (const char* text : kTexts) {
         SCOPED_TRACE(text);
         std::filesystem::path p = utf8_to_path(text);
@@ -126,8 +135,8 @@ TEST(Utf8Path, FailureIsAFilesystemErrorForAnIllegalSequence) {
 // continuation ranges; each seventh also between ASCII.
 std::vector<std::string> utf8_samples() {
     const unsigned kEdges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
-    const unsigned kLongLeads[] = {0x41, 0x80, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF,
-                                   0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+    const unsigned kLongLeads[] = {0x41, 0x80, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                   0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
     std::vector<std::string> samples;
     for (unsigned a = 0; a < 256; ++a) {
         samples.push_back(std::string(1, char(a)));
@@ -190,8 +199,10 @@ sys.stdout.write(''.join(out))
         }
         // the reverse shares the rule; a sample of every seventh keeps the run short
         try {
-            if (i % 7 == 0) path_to_utf8(std::filesystem::path(samples[i]));
-            else to_text_ok = python_ok;
+            if (i % 7 == 0)
+                path_to_utf8(std::filesystem::path(samples[i]));
+            else
+                to_text_ok = python_ok;
         } catch (const std::filesystem::filesystem_error&) {
             to_text_ok = false;
         }

@@ -69,17 +69,15 @@ TEST(DiscFolderScan, DepthThreeIsFoundDepthFourIsNotAsFindSees) {
     }
     // find counts the chosen folder's own entries as depth 1
     std::string out;
-    ASSERT_TRUE(
-        run_python(dir,
-                            "import subprocess, sys\n"
-                            "print(subprocess.run(['find', sys.argv[1], '-mindepth', '1', '-maxdepth', "
-                            "'4', '-type', 'f', '-iname', '*.cue', '!', '-name', 'broken.cue'], "
-                            "capture_output=True, text=True, check=True).stdout, end='')\n",
-                            {utf8(root)}, out));
+    ASSERT_TRUE(run_python(dir,
+                           "import subprocess, sys\n"
+                           "print(subprocess.run(['find', sys.argv[1], '-mindepth', '1', '-maxdepth', "
+                           "'4', '-type', 'f', '-iname', '*.cue', '!', '-name', 'broken.cue'], "
+                           "capture_output=True, text=True, check=True).stdout, end='')\n",
+                           {utf8(root)}, out));
     std::set<std::string> found;
     std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        found.insert(line);
+    for (std::string line; std::getline(lines, line);) found.insert(line);
     EXPECT_EQ(assigned, found);
 }
 
@@ -122,8 +120,7 @@ TEST(DiscFolderScan, FirstVisitedImageWinsInCaseInsensitiveOrder) {
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
         ScratchDir dir;
-        for (const std::string& f : k.files)
-            place_vm1(dir / f);
+        for (const std::string& f : k.files) place_vm1(dir / f);
         for (int run = 0; run < 2; ++run) {
             Collection c;
             c.games = {game("vm1", {kVm1Serial})};
@@ -185,8 +182,7 @@ TEST(DiscFolderScan, RepositoryCollectionRecognisesTheFixtureDiscs) {
     for (const GameEntry& g : c.games) {
         SCOPED_TRACE(g.id);
         EXPECT_TRUE(g.discs_ok());
-        for (const DiscStatus& s : g.disc_status)
-            EXPECT_EQ(s.message, "");
+        for (const DiscStatus& s : g.disc_status) EXPECT_EQ(s.message, "");
     }
 }
 

@@ -155,8 +155,7 @@ constexpr uint32_t kGood = 27;
 constexpr uint32_t kBad = 28;
 
 void put32(std::string& s, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 // An ISO 9660 directory record: length, first sector, size, name length, name (padded to even length).

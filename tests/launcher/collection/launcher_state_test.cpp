@@ -46,8 +46,7 @@ std::vector<int64_t> date_u(const std::vector<std::string>& times) {
     EXPECT_TRUE(run_python(dir, script, times, out));
     std::vector<int64_t> seconds;
     std::istringstream in(out);
-    for (int64_t s; in >> s;)
-        seconds.push_back(s);
+    for (int64_t s; in >> s;) seconds.push_back(s);
     EXPECT_EQ(seconds.size(), times.size());
     seconds.resize(times.size());
     return seconds;
@@ -188,8 +187,7 @@ TEST(LauncherState, ReadingRules) {
 TEST(LauncherState, MissingFileChangesNothingAndMoreThanEightDiscsReadBackEight) {
     Collection c;
     c.games = {game("g")};
-    for (int i = 1; i <= 10; ++i)
-        c.games[0].disc_paths.push_back("/d" + std::to_string(i) + ".cue");
+    for (int i = 1; i <= 10; ++i) c.games[0].disc_paths.push_back("/d" + std::to_string(i) + ".cue");
     ScratchDir dir;
     load_state(dir / "missing.ini", c);
     EXPECT_EQ(c.games[0].disc_paths.size(), 10u);

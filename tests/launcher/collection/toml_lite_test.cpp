@@ -29,21 +29,28 @@ TEST(ReadToml, LineRules) {
         std::vector<std::string> expected;
     };
     const Case kCases[] = {
-        {"keys before any header", "name = \"Vexmoor\"\n[collection]\nx = 1\n",
+        {"keys before any header",
+         "name = \"Vexmoor\"\n[collection]\nx = 1\n",
          {"|name=\"Vexmoor\"", "collection|x=1"}},
         {"blanks inside the brackets", "[  video  ]\nscale = 4\n", {"video|scale=4"}},
         {"header with a comment", "[video] # the picture\nscale = 4\n", {"video|scale=4"}},
         {"header without its bracket", "[video\nscale = 4\n", {"video|scale=4"}},
         {"text after the bracket ignored", "[video] junk = 1\nscale = 4\n", {"video|scale=4"}},
-        {"dotted header is one table", "[controller.mouse_camera]\nyaw = 2\n", {"controller.mouse_camera|yaw=2"}},
-        {"array blocks are numbered", "[[game]]\nid = \"a\"\n[[game]]\nid = \"b\"\n",
+        {"dotted header is one table",
+         "[controller.mouse_camera]\nyaw = 2\n",
+         {"controller.mouse_camera|yaw=2"}},
+        {"array blocks are numbered",
+         "[[game]]\nid = \"a\"\n[[game]]\nid = \"b\"\n",
          {"game#0|id=\"a\"", "game#1|id=\"b\""}},
         {"an empty block leaves a gap", "[[game]]\n[[game]]\nid = \"b\"\n", {"game#1|id=\"b\""}},
-        {"counts are per name", "[[a]]\nx = 1\n[[b]]\nx = 2\n[[a]]\nx = 3\n", {"a#0|x=1", "a#1|x=3", "b#0|x=2"}},
+        {"counts are per name",
+         "[[a]]\nx = 1\n[[b]]\nx = 2\n[[a]]\nx = 3\n",
+         {"a#0|x=1", "a#1|x=3", "b#0|x=2"}},
         {"array header trimmed, unclosed", "[[ game ]]\nx = 1\n[[pkg\ny = 2\n", {"game#0|x=1", "pkg#0|y=2"}},
         {"a header alone makes no table", "[empty]\n[video]\nx = 1\n[empty2]\n", {"video|x=1"}},
         {"quoted text keeps its #", "title = \"A # B\" # note\n", {"|title=\"A # B\""}},
-        {"value kept raw", "a = 'C:\\dir' \nb = { x = 1 }\nc = 0x1F\n",
+        {"value kept raw",
+         "a = 'C:\\dir' \nb = { x = 1 }\nc = 0x1F\n",
          {"|a='C:\\dir'", "|b={ x = 1 }", "|c=0x1F"}},
         {"first = splits", "a = b = c\n", {"|a=b = c"}},
         {"keys are not validated", "\"a b\" = 1\nx.y = 2\n= 3\n", {"|=3", "|\"a b\"=1", "|x.y=2"}},
@@ -51,7 +58,8 @@ TEST(ReadToml, LineRules) {
         {"lines without = skipped", "just words\n# [video]\n\n  \t\nb = 1\n", {"|b=1"}},
         {"CR LF lines", "[video]\r\nscale = 4\r\n", {"video|scale=4"}},
         {"later value wins", "a = 1\na = 2\n", {"|a=2"}},
-        {"multi-line array", "discs = [\n  \"SLUS_1\",\n  \"SLUS_2\" ]\nx = 1\n",
+        {"multi-line array",
+         "discs = [\n  \"SLUS_1\",\n  \"SLUS_2\" ]\nx = 1\n",
          {"|discs=[ \"SLUS_1\", \"SLUS_2\" ]", "|x=1"}},
         {"empty line in a pending value adds a blank", "a = [\n\n\"x\"]\n", {"|a=[  \"x\"]"}},
         {"comments inside a pending value are cut", "a = [ # [\n\"x\", # ]\n]\n", {"|a=[ \"x\", ]"}},
@@ -94,8 +102,9 @@ TEST(TomlValues, GetBoolIntFloat) {
         bool def;
         bool expected;
     };
-    const BoolCase kBools[] = {{"t", false, true},  {"f", true, false}, {"T", false, false}, {"T", true, true},
-                               {"one", false, false}, {"q", false, false}, {"missing", true, true}};
+    const BoolCase kBools[] = {{"t", false, true},     {"f", true, false},    {"T", false, false},
+                               {"T", true, true},      {"one", false, false}, {"q", false, false},
+                               {"missing", true, true}};
     for (const BoolCase& c : kBools) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(tl::get_bool(doc, "", c.key, c.def), c.expected);
@@ -104,11 +113,11 @@ TEST(TomlValues, GetBoolIntFloat) {
         const char* key;
         int expected;  // -77 is the default given
     };
-    const IntCase kInts[] = {{"oct", 8},         {"hex", 31},         {"HEX", 31},     {"nine", 0},
-                             {"tail", 12},       {"qint", -77},       {"big", -77},    {"max", 2147483647},
-                             {"min", INT32_MIN}, {"below", -77},      {"huge", -77},   {"wrap", -77},
-                             {"plus", 7},        {"neghex", -16},     {"word", -77},   {"empty", -77},
-                             {"missing", -77},   {"hexonly", 0},      {"t", -77}};
+    const IntCase kInts[] = {{"oct", 8},         {"hex", 31},     {"HEX", 31},   {"nine", 0},
+                             {"tail", 12},       {"qint", -77},   {"big", -77},  {"max", 2147483647},
+                             {"min", INT32_MIN}, {"below", -77},  {"huge", -77}, {"wrap", -77},
+                             {"plus", 7},        {"neghex", -16}, {"word", -77}, {"empty", -77},
+                             {"missing", -77},   {"hexonly", 0},  {"t", -77}};
     for (const IntCase& c : kInts) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(tl::get_int(doc, "", c.key, -77), c.expected);
@@ -117,8 +126,8 @@ TEST(TomlValues, GetBoolIntFloat) {
         const char* key;
         float expected;  // 9.25 is the default given
     };
-    const FloatCase kFloats[] = {{"f1", 1.5f},  {"f2", -2000.0f}, {"f3", 16.0f},   {"f4", INFINITY},
-                                 {"f6", 9.25f}, {"f7", 9.25f},    {"f8", 3.5f},    {"f9", INFINITY},
+    const FloatCase kFloats[] = {{"f1", 1.5f},  {"f2", -2000.0f}, {"f3", 16.0f},    {"f4", INFINITY},
+                                 {"f6", 9.25f}, {"f7", 9.25f},    {"f8", 3.5f},     {"f9", INFINITY},
                                  {"f10", 0.5f}, {"word", 9.25f},  {"empty", 9.25f}, {"qint", 9.25f},
                                  {"oct", 10.0f}};
     for (const FloatCase& c : kFloats) {
@@ -265,7 +274,8 @@ TEST(ReadFirstLine, TrimsTheFirstLine) {
         const char* bytes;
         const char* expected;
     };
-    const Case kCases[] = {{"  1.4.2 \r\nnext\n", "1.4.2"}, {"", ""}, {"\n\nx", ""}, {"vm1_game", "vm1_game"}};
+    const Case kCases[] = {
+        {"  1.4.2 \r\nnext\n", "1.4.2"}, {"", ""}, {"\n\nx", ""}, {"vm1_game", "vm1_game"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.bytes);
         write_file(dir / "VERSION", c.bytes);

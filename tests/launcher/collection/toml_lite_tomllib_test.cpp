@@ -134,8 +134,24 @@ private:
         return s;
     }
     std::string basic(bool brackets) {
-        const char* kBits[] = {"a", "Z", "0", " ", "#", "=", ",", "'", "\t", "\xC2\xB7", "\xE6\x97\xA5",
-                               "\xF0\x9F\x8E\xAE", "\\\"", "\\\\", "\\n", "\\t", "[", "]"};
+        const char* kBits[] = {"a",
+                               "Z",
+                               "0",
+                               " ",
+                               "#",
+                               "=",
+                               ",",
+                               "'",
+                               "\t",
+                               "\xC2\xB7",
+                               "\xE6\x97\xA5",
+                               "\xF0\x9F\x8E\xAE",
+                               "\\\"",
+                               "\\\\",
+                               "\\n",
+                               "\\t",
+                               "[",
+                               "]"};
         std::string s = "\"";
         for (int i = pick(8); i > 0; --i) s += kBits[pick(brackets ? 18 : 16)];
         return s + "\"";
@@ -179,10 +195,14 @@ private:
     }
     std::string value(const std::string& nl) {
         switch (pick(5)) {
-            case 0: return pick(2) ? "true" : "false";
-            case 1: return integer();
-            case 2: return array(nl);
-            default: return string_value(true);
+            case 0:
+                return pick(2) ? "true" : "false";
+            case 1:
+                return integer();
+            case 2:
+                return array(nl);
+            default:
+                return string_value(true);
         }
     }
 
@@ -197,7 +217,8 @@ TEST(TomlDifferential, AgreesWithPythonsTomllib) {
         "  'SLES_001.02',\n]\n",
         "[video]\r\nscale = 4\r\nvsync = true\r\nfilter = \"a \\\"b\\\" \\\\ c\\td\\ne\"\r\n",
         "[controller.mouse_camera]\nyaw = -17\nhex = 0xdeadBEE\n[controller.mouse_buttons]\nleft = 'L1'\n",
-        "empty = \"\"\nlit = ''\nhash = \"# not a comment\" # a comment\nmin = -2147483648\nmax = 2147483647\n",
+        "empty = \"\"\nlit = ''\nhash = \"# not a comment\" # a comment\nmin = -2147483648\nmax = "
+        "2147483647\n",
         "[ spaced ]\n  indented = 1\n[[ block ]]\n\tx = \"tab\"\n",
     };
     DocumentMaker maker(20261217);

@@ -248,7 +248,9 @@ TEST_F(InstallRun, FailuresEndTheRunWithTheirText) {
     }
 }
 
-TEST_F(InstallRun, CancelDuringASlowGenerateEndsItAtOnce) { cancel_when_shown("generate:slow", "esperando"); }
+TEST_F(InstallRun, CancelDuringASlowGenerateEndsItAtOnce) {
+    cancel_when_shown("generate:slow", "esperando");
+}
 
 TEST_F(InstallRun, CancelDuringABuildEndsItsGrandchildren) {
     cancel_when_shown("rebuild:grandchild", "compilador");

@@ -68,7 +68,9 @@ std::vector<std::string> read_lines(const fs::path& path) {
     return lines;
 }
 
-std::vector<std::string> recorded_runs(const fs::path& record) { return read_lines(record); }
+std::vector<std::string> recorded_runs(const fs::path& record) {
+    return read_lines(record);
+}
 
 bool process_alive(int id) {
     const std::string stat = read_file("/proc/" + std::to_string(id) + "/stat");

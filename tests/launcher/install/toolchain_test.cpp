@@ -152,8 +152,8 @@ protected:
             "        for f in files:\n"
             "            p = os.path.join(base, f)\n"
             "            z.write(p, os.path.relpath(p, src))\n";
-        test_support::python_output(zip,
-                                    {(dir / "src" / "one").string(), (dir / "www" / "ok" / kArchive).string()});
+        test_support::python_output(
+            zip, {(dir / "src" / "one").string(), (dir / "www" / "ok" / kArchive).string()});
         test_support::python_output(
             zip, {(dir / "src" / "two").string(), (dir / "www" / "nested" / kArchive).string()});
         const std::string command = "/usr/bin/python3 " + fixtures + "/install/file_server.py --root '" +

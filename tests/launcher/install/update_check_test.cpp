@@ -21,18 +21,22 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(UpdateCheck, VersionNewer) {
-    struct Case { const char* a; const char* b; bool newer; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool newer;
+    };
     const Case kCases[] = {
         {"v1.2.10", "1.2.9", true},
         {"v2", "1.9.9.9", true},
         {"V1.0.1", "1.0.0", true},
-        {"1.2", "1.2.0", false},            // equal once filled up to four numbers
-        {"1.2.3.4.5", "1.2.3.4", false},    // only four numbers count
+        {"1.2", "1.2.0", false},          // equal once filled up to four numbers
+        {"1.2.3.4.5", "1.2.3.4", false},  // only four numbers count
         {"1.2.3.5", "1.2.3.4", true},
-        {"release", "1.0", false},          // no leading number
+        {"release", "1.0", false},  // no leading number
         {"vv2.0", "1.0", false},
         {"2.0", "", false},
-        {"1.3-beta", "1.2", true},          // text after the numbers is ignored
+        {"1.3-beta", "1.2", true},  // text after the numbers is ignored
         {"1.2-beta", "1.2", false},
         {"1.", "0.9", true},
         {"1.0", "1.0", false},
@@ -55,7 +59,12 @@ TEST(UpdateCheck, Parts) {
 }
 
 TEST(UpdateCheck, JsonString) {
-    struct Case { const char* text; const char* key; bool found; const char* value; };
+    struct Case {
+        const char* text;
+        const char* key;
+        bool found;
+        const char* value;
+    };
     const Case kCases[] = {
         {R"({"tag_name":"v1.0"})", "tag_name", true, "v1.0"},
         {R"({"tag_name" :  "v1.0"})", "tag_name", true, "v1.0"},
@@ -79,7 +88,8 @@ TEST(UpdateCheck, JsonString) {
 
 TEST(UpdateCheck, ParseLatestRelease) {
     UpdateInfo info;
-    EXPECT_TRUE(parse_latest_release(R"({"html_url": "https://h/o/r/releases/tag/v2", "tag_name": "v2"})", info));
+    EXPECT_TRUE(
+        parse_latest_release(R"({"html_url": "https://h/o/r/releases/tag/v2", "tag_name": "v2"})", info));
     EXPECT_EQ(info.tag_name, "v2");
     EXPECT_EQ(info.html_url, "https://h/o/r/releases/tag/v2");
     UpdateInfo none;
@@ -127,7 +137,8 @@ protected:
             if (poll_update(info)) {
                 UpdateInfo again;
                 const bool twice = poll_update(again);
-                std::fprintf(stderr, "tag=%s url=%s twice=%d\n", info.tag_name.c_str(), info.html_url.c_str(), twice);
+                std::fprintf(stderr, "tag=%s url=%s twice=%d\n", info.tag_name.c_str(), info.html_url.c_str(),
+                             twice);
                 std::_Exit(0);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -148,7 +159,8 @@ TEST_F(ReleaseServer, NewerReleaseIsReportedOnce) {
     EXPECT_EXIT(run_check("owner/newer", "1.2.3", 10000), ::testing::ExitedWithCode(0),
                 "tag=v9.1.0 url=" + page + " twice=0");
     const std::string log = read_log();
-    EXPECT_NE(log.find(R"("request": "GET /repos/owner/newer/releases/latest HTTP/1.1")"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("request": "GET /repos/owner/newer/releases/latest HTTP/1.1")"), std::string::npos)
+        << log;
     EXPECT_NE(log.find(R"("user_agent": "VexmoorAshcrown-launcher")"), std::string::npos) << log;
     EXPECT_NE(log.find(R"("accept": "application/vnd.github+json")"), std::string::npos) << log;
 }
@@ -157,7 +169,8 @@ TEST_F(ReleaseServer, NothingIsReportedWhenTheReleaseIsNotNewerOrNotOurs) {
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const char* scenario : {"older", "equal", "missing", "other-repo", "other-site", "huge"}) {
         SCOPED_TRACE(scenario);
-        EXPECT_EXIT(run_check(std::string("owner/") + scenario, "1.2.3", 2000), ::testing::ExitedWithCode(3), "");
+        EXPECT_EXIT(run_check(std::string("owner/") + scenario, "1.2.3", 2000), ::testing::ExitedWithCode(3),
+                    "");
         EXPECT_NE(read_log().find(std::string("/repos/owner/") + scenario + "/"), std::string::npos);
     }
 }
@@ -179,7 +192,7 @@ TEST_F(ReleaseServer, OnlyTheFirstStartCounts) {
     EXPECT_EXIT(
         {
             set_update_endpoints(endpoints());
-            start_update_check("", "1.2.3");             // uses up the one chance
+            start_update_check("", "1.2.3");  // uses up the one chance
             start_update_check("owner/first-only", "1.2.3");
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             UpdateInfo info;

@@ -96,7 +96,8 @@ TEST(CrashReport, CrashTextHead) {
         {"only line breaks", "\n\r\n", ""},
         {"cut at 16384 bytes", long_text, std::string(16383, 'a') + "b"},
         {"a NUL and bytes that are no UTF-8 read as '?'", std::string("a\0b\xFF\xC3(\xC3\xB1\xE2\x82\n", 11),
-         "a?b?" "?(\xC3\xB1?"},  // split: "??(" would read as a trigraph
+         "a?b?"
+         "?(\xC3\xB1?"},  // split: "??(" would read as a trigraph
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

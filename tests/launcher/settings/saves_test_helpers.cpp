@@ -17,7 +17,8 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& file) {
 }
 
 void write_bytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-    test_support::write_file(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    test_support::write_file(file,
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void set_write_time(const std::filesystem::path& file, int64_t seconds, int64_t nanoseconds) {

@@ -1,4 +1,5 @@
-// The window's rules: the fallback to a driver that shows nothing, and when the loop may stop drawing.
+// The window's rules: the fallback to a driver that shows nothing and what the launcher then says, and when
+// the loop may stop drawing.
 #include "launcher/ui/model/window_model.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,28 @@ TEST(LacksDisplay, OnlyAnUnaskedForHeadlessDriver) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lacks_display(c.driver, c.requested), c.expected);
+    }
+}
+
+TEST(NoDisplayMessage, NamesEachDisplayThatDidNotOpen) {
+    struct Case {
+        const char* name;
+        std::vector<UnopenedDisplay> unopened;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"none named", {}, "No display found: DISPLAY or WAYLAND_DISPLAY must be set"},
+        {"an X display",
+         {{"DISPLAY", ":99", "x11 not available"}},
+         "Could not open display \":99\" (DISPLAY): x11 not available"},
+        {"both named",
+         {{"DISPLAY", ":99", "x11 not available"}, {"WAYLAND_DISPLAY", "wayland-1", "wayland not available"}},
+         "Could not open display \":99\" (DISPLAY): x11 not available; display \"wayland-1\" "
+         "(WAYLAND_DISPLAY): wayland not available"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(no_display_message(c.unopened), c.expected);
     }
 }
 
