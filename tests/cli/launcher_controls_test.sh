@@ -24,9 +24,6 @@ for game in vm1 vm2; do
 done
 mkdir -p "$repo/games/vm3/build-release"
 
-key() {  # <key>
-    press "$1"
-}
 # The value of [player1] <key> in a keybinds.ini.
 bound() {  # <folder> <key>
     ini "$1/keybinds.ini" player1 "$2"
@@ -63,14 +60,14 @@ shot controls-es-bottom
 # 1. a key: the cell, then G
 click "${right_cell[@]}"
 shot capture-waiting
-key g
+press g
 expect_everywhere right G
 point "${away[@]}"
 shot captured-g
 
 # 2. Backspace unbinds; the cell then reads like R3's unbound cell
 click "${right_cell[@]}"
-key BackSpace
+press BackSpace
 expect_everywhere right None
 point "${away[@]}"
 shot unbound
@@ -84,10 +81,10 @@ diff_pixels=$(/usr/bin/compare -metric AE "$work/right-cell.png" "$work/r3-cell.
 before=$(times)
 sleep 1.1  # so that any write would show in the times
 click "${right_cell[@]}"
-key Escape
+press Escape
 [ "$(times)" = "$before" ] || fail "Escape wrote the bindings"
 click "${right_cell[@]}"
-key h
+press h
 expect_everywhere right H
 
 # 4. a capture left through "<  Biblioteca": a later key changes no file
@@ -95,7 +92,7 @@ before=$(times)
 sleep 1.1
 click "${right_cell[@]}"
 click 1052 54
-key j
+press j
 shot library-after-capture
 [ "$(times)" = "$before" ] || fail "a key after leaving the page during a capture was written"
 expect_everywhere right H
@@ -116,11 +113,11 @@ stop
 start "$repo/bin/launcher"
 open_controls
 click "${right_cell[@]}"
-send key --delay 0 --window "$wid" Escape
+tap Escape --delay 0
 settle 5
 press Escape
 shot escape-after-capture
 [ "$(card_red "$work/escape-after-capture.png" 0)" -gt 70 ] || fail "Escape after a capture, once the window was still, did not leave the page"
 stop
 
-echo "launcher controls: all checks passed"
+passed "launcher controls"

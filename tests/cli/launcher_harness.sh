@@ -3,10 +3,13 @@
 #     set -euo pipefail
 #     . "$(dirname "$0")/launcher_harness.sh"
 # Besides launcher_scratch.sh's (the arguments, a scratch folder removed at exit, fail with the launcher's
-# standard error) it gives: an X server of the script's own, a repository copy to run in, fake zenity and
-# xdg-open first on PATH (their calls go to zenity.log and xdg-open.log in the scratch folder), a
-# stand-in for installing, starting and stopping the launcher, inputs and the waits after them,
-# screenshots. A failure with LAUNCHER_SHOTS set also keeps the script's $repo, when it has one.
+# standard error, own_running) it gives: an X server of the script's own, a repository copy to run in,
+# fake zenity and xdg-open first on PATH (their calls go to zenity.log and xdg-open.log in the scratch
+# folder), a stand-in for installing, starting and stopping the launcher, inputs and the waits after
+# them, screenshots, the check that no key is left down, and `passed`, each script's last line.
+# Screenshots go to LAUNCHER_SHOTS/<script>/ when it is set; a failure also keeps the script's $repo
+# there, when it has one. Every input goes through the functions here (send, tap, press, click...), so
+# that the next wait knows an input went out.
 #
 # The pipeline rule of these scripts: under pipefail a pipe whose reader may stop early (grep -q, grep -m,
 # head, read) fails by chance, since the writer still writing gets SIGPIPE. Match on a captured value
@@ -15,8 +18,10 @@
 
 # Every script's X server, and every test run's on this machine, starts under one lock: the number is
 # chosen among those with neither lock file nor socket, and `Xvfb :N` takes the lock file itself, so no
-# other X server (ours or not) gets it; the lock is held until the server answers. -displayfd would take
-# no lock file, and two servers started at once could be handed one number. -noreset: the server would
+# other X server (ours or not) gets it; the lock is held until the server answers. (-displayfd would
+# say when the server is ready, but then Xvfb takes no lock file.) A number that a server this lock does
+# not see has taken makes Xvfb say "already active": the next number is tried. Any other end of Xvfb (no
+# xkbcomp, no memory) fails the script at once with Xvfb's own words. -noreset: the server would
 # otherwise reset each time its last client leaves, and a launcher started during that reset finds no
 # display.
 display_lock=/tmp/quillfer-xvfb.lock
@@ -34,13 +39,14 @@ own_display() {
             export DISPLAY=:$n
             return 0
         fi
-        wait "$xvfb_pid" 2>/dev/null || true  # taken by a server this lock does not see: the next number
+        wait "$xvfb_pid" 2>/dev/null || true
         xvfb_pid=
+        grep -q "already active" "$work/xvfb.log" || fail "Xvfb :$n ended: $(cat "$work/xvfb.log")"
     done
-    cat "$work/xvfb.log" >&2
     fail "no X server started on a free display number"
 }
-server_answers() {  # <number>: our Xvfb holds the number's lock file and answers on it, within a minute
+server_answers() {  # <number>: our Xvfb holds the number's lock file and answers on it, within a minute;
+    # fails at once when it ends
     for _ in $(seq 1 600); do
         kill -0 "$xvfb_pid" 2>/dev/null || return 1
         local owner=
@@ -49,8 +55,7 @@ server_answers() {  # <number>: our Xvfb holds the number's lock file and answer
             return 0
         sleep 0.1
     done
-    cat "$work/xvfb.log" >&2
-    fail "Xvfb :$1 did not answer in a minute"
+    fail "Xvfb :$1 did not answer in a minute: $(cat "$work/xvfb.log")"
 }
 unset LANGUAGE LC_ALL LC_MESSAGES
 # an install started by a test finds (or downloads) its toolchain in the scratch folder, never in the
@@ -68,12 +73,14 @@ make_repo() {  # <folder>
 }
 # A stand-in for installing: the install tests' fake framework script under the repository's quillfer
 # folder, whose rebuilt program becomes the fake game program, and a fake toolchain pack; the script's
-# runs are recorded in framework.record in the scratch folder.
+# runs are recorded in framework.record in the scratch folder. The fake framework runs from the copy, so
+# that its processes carry the script's own path (own_running).
 fake_install_tools() {  # <repository copy>
     mkdir -p "$1/corvel-ui" "$1/quillfer"
+    cp "$fixtures/install/fake_framework.py" "$1/quillfer/"
     cat >"$1/quillfer/quillfer_cli.py" <<PY
 import os, shutil, subprocess, sys
-code = subprocess.call([sys.executable, "$fixtures/install/fake_framework.py"] + sys.argv[1:])
+code = subprocess.call([sys.executable, "$1/quillfer/fake_framework.py"] + sys.argv[1:])
 args = sys.argv[1:]
 if code == 0 and args[:1] == ["rebuild"]:
     program = os.path.join(args[args.index("--build-dir") + 1], args[args.index("--exe-basename") + 1])
@@ -131,20 +138,21 @@ stop() {  # ends the launcher with SIGTERM; fails unless it exits with 0
     unwatch_window
     [ "$code" = 0 ] || fail "exit status $code after SIGTERM"
 }
-shot() {  # <name>
+shot() {  # <name>: kept in LAUNCHER_SHOTS/<script>/ too, so that scripts run together keep their own
     import -window "$wid" "$work/$1.png"
     if [ -n "${LAUNCHER_SHOTS:-}" ]; then
-        mkdir -p "$LAUNCHER_SHOTS"
-        cp "$work/$1.png" "$LAUNCHER_SHOTS/"
+        mkdir -p "$LAUNCHER_SHOTS/$script_name"
+        cp "$work/$1.png" "$LAUNCHER_SHOTS/$script_name/"
     fi
 }
 
 # Whether the launcher still runs, and its CPU time so far (every thread's, user and system, in clock
 # ticks) in `ticks_now`: a process that ended (a zombie too) fails the script, since it would look as
-# still as an idle one. Read without starting a process, so that the waits below sample quickly on a busy
-# machine.
+# still as an idle one. `in_kernel` is set when one of its threads waits in the kernel uninterruptibly
+# (state D: an fsync of a settings file on a busy disk, say): that is work still going on, not rest.
+# Read without starting a process, so that the waits below sample quickly on a busy machine.
 alive() {
-    local stat=
+    local stat= task
     read -r stat <"/proc/$pid/stat" 2>/dev/null || true
     stat=${stat##*) }
     case ${stat:0:1} in
@@ -154,10 +162,14 @@ alive() {
     local -a fields
     read -ra fields <<<"$stat"
     ticks_now=$((fields[11] + fields[12]))
-}
-exec {pause_fd}<> <(:)  # a pipe nobody writes: `read -t` on it pauses without starting a process
-pause() {  # <seconds>
-    read -r -t "$1" -u "$pause_fd" || true
+    in_kernel=
+    for task in "/proc/$pid/task/"*/stat; do
+        stat=
+        read -r stat <"$task" 2>/dev/null || continue
+        stat=${stat##*) }
+        [ "${stat:0:1}" = D ] && in_kernel=1
+    done
+    return 0
 }
 # The waits after an input. An idle launcher waits for events and draws nothing; from an input on it
 # draws frames until every count of frames has run out, every fade and notice is over and no install
@@ -185,18 +197,23 @@ unwatch_window() {
     watch_pid=
     watch_fd=
 }
-changes() {  # sets `changed` to the number of window changes since the last call
+changes() {  # sets `changed` to the number of window changes since the last call, `drawn` to its frames
+    local line
     changed=0
+    drawn=0
     while read -r -t 0 -u "$watch_fd"; do
-        read -r -t 1 -u "$watch_fd" _ || fail "the window watcher ended: $(cat "$work/watch.log")"
+        read -r -t 1 -u "$watch_fd" line || fail "the window watcher ended: $(cat "$work/watch.log")"
         changed=$((changed + 1))
+        [ "$line" = drawn ] && drawn=$((drawn + 1))
     done
+    return 0
 }
 input_mark=
-sent() {  # an input is about to go out: the next settle first waits for the window to change
+sent() {  # [drawn]: an input is about to go out: the next settle first waits for the window to change,
+    # or, with "drawn", for a frame drawn: the X server itself reports a resize before the launcher saw it
     alive
     changes
-    input_mark=1
+    input_mark=${1:-changed}
 }
 # Waits until the launcher has taken the last input (when one went out since the last wait) and drawn
 # what it was given to draw. Before a key meant for the end of the keys' pause after a game or a
@@ -208,9 +225,9 @@ settle() {  # [tenths of a second, default 3]
             pause 0.1
             alive
             changes
-            [ "$changed" -gt 0 ] && break
+            [ "${!input_mark}" -gt 0 ] && break
         done
-        [ "$changed" -gt 0 ] || fail "the launcher's window did not change within a minute of an input"
+        [ "${!input_mark}" -gt 0 ] || fail "the launcher's window did not change within a minute of an input"
         input_mark=
     fi
     local -a ticks
@@ -221,7 +238,7 @@ settle() {  # [tenths of a second, default 3]
         alive
         ticks[i]=$ticks_now
         changes
-        if [ "$changed" = 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+        if [ "$changed" = 0 ] && [ -z "$in_kernel" ]; then quiet=$((quiet + 1)); else quiet=0; fi
         [ "$quiet" -ge "$need" ] && [ $((ticks[i] - ticks[i - need])) -le 1 ] && return 0
     done
     fail "the launcher did not go still within a minute"
@@ -229,6 +246,11 @@ settle() {  # [tenths of a second, default 3]
 send() {  # <xdotool arguments...>: an input of the script's own; the next settle waits for it to arrive
     sent
     xdotool "$@"
+}
+resize() {  # <width> <height>: the window resized, and the frames the launcher draws at the new size
+    sent drawn
+    xdotool windowsize "$wid" "$1" "$2"
+    settle
 }
 point() {  # <x> <y> in window coordinates: the mouse there, as motion the program sees
     # a bare move may not reach the program as motion
@@ -252,15 +274,56 @@ wait_for() {  # <seconds> <command...>: until the command succeeds
     done
     return 1
 }
+# Keys go into the focused launcher window through XTEST, press and release alike. xdotool's --window
+# picks XTEST or a sent event by the focus at each event: a launcher that hides its window for a game
+# between the two would get the press by XTEST and the release as a sent event, which leaves the key
+# down in the X server, repeating for as long as the server runs.
+focus() {  # the launcher's window takes the keys, as a window manager would give it them
+    local focused
+    focused=$(xdotool getwindowfocus 2>/dev/null) || true
+    [ "$focused" = "$wid" ] || xdotool windowfocus --sync "$wid"
+}
+key_down() {  # <key>: held, into whichever window has the focus (the launcher's may be hidden); key_up
+    # lets it go by the same route
+    sent
+    xdotool keydown "$1"
+}
+key_up() {  # <key>
+    sent
+    xdotool keyup "$1"
+}
 # A key tapped: pressed and let go in one xdotool call, so that no load on the machine stretches the
 # hold into Dear ImGui's key repeat (the launcher still takes the press and the release in separate
-# frames); then the frames that act on it.
-press() {  # <key> [times]
+# frames). The caller waits for what it needs (a game, an install, the launcher's end).
+tap() {  # <key> [xdotool key options]: with options (--delay 0), one `xdotool key` call
+    local name=$1
+    shift
+    sent
+    focus
+    if [ $# = 0 ]; then
+        xdotool keydown "$name" keyup "$name"
+    else
+        xdotool key "$@" "$name"
+    fi
+}
+press() {  # <key> [times]: tapped, then the frames that act on it
     local _n
     for _n in $(seq 1 "${2:-1}"); do
-        send keydown --window "$wid" "$1" keyup --window "$wid" "$1"
+        tap "$1"
         settle
     done
+}
+# No key is left down in the X server: after each game and at the end of every script. A key left down
+# repeats into the launcher and keeps it drawing, and every later wait would fail far from the cause.
+no_key_held() {
+    local held
+    held=$(/usr/bin/python3 "$source_dir/tests/cli/held_keys.py") ||
+        fail "the X server's key state could not be read"
+    [ -z "$held" ] || fail "keys held down in the X server: ${held//$'\n'/, }"
+}
+passed() {  # <what>: the script's last line
+    no_key_held
+    echo "$1: all checks passed"
 }
 
 # Reading screenshots: the brightest red (the selected card's frame glows in its accent colour) and the
@@ -269,8 +332,13 @@ red_at() {  # <png> <x> <y> <w> <h>
     /usr/bin/convert "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- |
         awk -F'[(),]' 'NR > 1 { if ($3 + 0 > max) max = $3 + 0 } END { print max + 0 }'
 }
+# Cards at 1180 x 700: from x = 28, (1124 - 36) / 3 wide and 18 apart, from y = 104 to 592; a card's
+# frame is drawn from 2 pixels left of it.
+card_x() {  # <card 0..2>: its left edge
+    echo $((28 + $1 * 1088 / 3 + $1 * 18))
+}
 card_red() {  # <png> <card>: the left edge of card 0..2's frame at 1180 x 700, three cards
-    red_at "$1" $((26 + $2 * 1088 / 3 + $2 * 18)) 400 5 40
+    red_at "$1" $(($(card_x "$2") - 2)) 400 5 40
 }
 nav_green_at() {  # <png> <x> <y> <w> <h>
     /usr/bin/convert "$1" -crop "$4x$5+$2+$3" +repage -fuzz 4% -fill black +opaque 'rgb(115,230,140)' \

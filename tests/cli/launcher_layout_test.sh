@@ -184,8 +184,7 @@ for size in 960x600 1180x700; do
         sed -i '/^vm3\.crash_seen/d' "$state"
         start "$repo/bin/launcher" LANG=$([ $lang = es ] && echo es_ES.UTF-8 || echo en_US.UTF-8)
         # the window opens at 1180 x 700: asking for its own size again changes nothing to wait for
-        [ "$size" = 1180x700 ] || send windowsize "$wid" "$width" "$height"
-        settle
+        [ "$size" = 1180x700 ] || resize "$width" "$height"
         shot "$name-crash"
         press Escape
         shot "$name-library"
@@ -260,4 +259,4 @@ for size in 960x600 1180x700; do
     done
 done
 
-echo "launcher layout: all checks passed"
+passed "launcher layout"

@@ -203,4 +203,4 @@ expect_in game.toml controller.mouse_buttons.right '"l1"' vm1 vm2
 expect_in game.toml controller.mouse_camera.invert_y false vm1 vm2
 stop
 
-echo "launcher page: all checks passed"
+passed "launcher page"

@@ -35,9 +35,6 @@ state=$repo/bin/collection_state.ini
 launch() {  # [env...]
     start "$repo/bin/launcher" "$@"
 }
-key() {  # <key>: tapped; the caller waits for what it needs (a game, the launcher's end)
-    xdotool key --window "$wid" "$1"
-}
 mapped() {
     local info
     info=$(xwininfo -id "$wid")
@@ -60,12 +57,13 @@ row_y=620
 game_conf "SLEEP=3"
 launch
 shot library-before
-key Return
+tap Return
 wait_for 5 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
 wait_for 2 unmapped || fail "the window stays mapped while the game runs"
 [ "$(value vm1.session_start)" -gt 0 ] || fail "no session on disk while the game runs"
 wait_for 10 mapped || fail "the window did not come back"
 settle
+no_key_held
 shot after-clean-exit
 [ "$(cat "$vm1_build/fake_game.record")" = "--no-launcher
 cwd=$vm1_build" ] || fail "argument vector or folder: $(cat "$vm1_build/fake_game.record")"
@@ -77,10 +75,11 @@ stop
 # 2. exit 3 without a crash file: crash screen; the copied report; Escape goes back
 game_conf "EXIT=3"
 launch
-key Return
+tap Return
 wait_for 10 test -s "$vm1_build/fake_game.record" || fail "the game did not start"
 wait_for 10 mapped || fail "the window did not come back"
 settle
+no_key_held
 shot crash-exit-3
 click 168 $row_y
 shot crash-copied
@@ -135,15 +134,19 @@ sed -i 's/^launcher.close_on_play = 0$/launcher.close_on_play = 1/' "$state"
 game_conf "SLEEP=3 REPORT='{\"timestamp\": \"@NOW@\"}'"
 played=$(value vm1.play_seconds)
 launch
-key Return
+tap Return
 code=0
 wait_for 5 sh -c "! kill -0 $pid 2>/dev/null" || fail "the launcher did not end with close-on-play"
 wait "$pid" || code=$?
 pid=
 [ "$code" = 0 ] || fail "exit status $code with close-on-play"
 [ "$(value vm1.session_start)" -gt 0 ] || fail "no session after close-on-play"
-pgrep -f "build-release/[v]m1 --no-launcher" >/dev/null || fail "the game did not outlive the launcher"
-wait_for 6 sh -c "! pgrep -f 'build-release/[v]m1 --no-launcher' >/dev/null" || fail "the game did not end"
+game_runs() {
+    own_running "$vm1_build/vm1 --no-launcher" >/dev/null
+}
+game_runs || fail "the game did not outlive the launcher"
+no_key_held
+wait_for 6 eval '! game_runs' || fail "the game did not end"
 sed -i 's/^launcher.close_on_play = 1$/launcher.close_on_play = 0/' "$state"
 
 # 6. the discs folder queues vm2 and vm3; cancel during the slow generation drops the queue
@@ -164,7 +167,7 @@ click 358 $row_y  # Volver a la biblioteca
 shot install-back
 stop
 [ "$(grep -c '"generate"' "$work/framework.record")" = 1 ] || fail "the queue went on after a cancel"
-pgrep -f fake_framework.py >/dev/null && fail "the cancelled step still runs"
+own_running "$repo/quillfer/fake_framework.py" >/dev/null && fail "the cancelled step still runs"
 
 # 7. the queue of two installs (in English); JUGAR plays the game just built
 rm -f "$work/framework.record"
@@ -183,6 +186,7 @@ printf 'SLEEP=2\n' >"$vm3_build/fake_game.conf"
 click_at 178 $row_y  # JUGAR
 wait_for 5 test -s "$vm3_build/fake_game.record" || fail "JUGAR did not start the new game"
 wait_for 10 mapped || fail "the window did not come back"
+no_key_held
 point 600 300
 settle
 shot played-after-install
@@ -194,15 +198,16 @@ stop
 printf 'SLEEP=1\n' >"$vm3_build/fake_game.conf"
 rm -f "$vm3_build/fake_game.record"
 launch
-key Return
+tap Return
 wait_for 5 test -s "$vm3_build/fake_game.record" || fail "Enter did not start vm3"
 wait_for 5 unmapped || fail "the window stayed mapped while vm3 ran"
 wait_for 10 mapped || fail "the window did not come back"
 settle 5
+no_key_held
 press Right
 shot right-after-run
 [ "$(card_red "$work/right-after-run.png" 2)" -lt 120 ] || fail "Right after a run left vm3 selected"
 [ "$(card_red "$work/right-after-run.png" 0)" -gt 70 ] || fail "Right after a run did not select vm1"
 stop
 
-echo "launcher play: all checks passed"
+passed "launcher play"

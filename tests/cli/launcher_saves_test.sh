@@ -43,8 +43,8 @@ choose() {  # <x> <y>
     wait_for 10 test -e "$work/zenity.done" || fail "the chooser did not run"
     settle
 }
-# The red channel of the reddest pixel in a w x h box at x, y of a screenshot.
-red_at() {  # <png> <x> <y> <w> <h>
+# How far red stands above green at the reddest pixel in a w x h box at x, y of a screenshot.
+reddish_at() {  # <png> <x> <y> <w> <h>
     /usr/bin/convert "$1" -crop "$4x$5+$2+$3" -depth 8 txt:- |
         awk -F'[(),]' 'NR > 1 { if ($3 - $4 > max) max = $3 - $4 } END { print max + 0 }'
 }
@@ -122,8 +122,8 @@ click $partidas_x $partidas_y
 scroll_to_end
 shot grid-es
 thumb_box="472 455 160 120"
-[ "$(red_at "$work/grid-es.png" $thumb_box)" -gt 120 ] || fail "no picture in the second cell"
-[ "$(red_at "$work/grid-es.png" 302 455 160 120)" -lt 40 ] || fail "a picture in the first cell"
+[ "$(reddish_at "$work/grid-es.png" $thumb_box)" -gt 120 ] || fail "no picture in the second cell"
+[ "$(reddish_at "$work/grid-es.png" 302 455 160 120)" -lt 40 ] || fail "a picture in the first cell"
 
 # 6. delete: "Borrar" asks, on another cell the question moves there, the second click deletes
 click 335 647
@@ -135,7 +135,7 @@ shot deleted-es
 [ ! -e "$saves/state_vm1_slot1.pst" ] || fail "the state was not deleted"
 [ ! -e "$saves/state_vm1_slot1.thumb" ] || fail "the picture was not deleted"
 [ -e "$saves/state_vm1_slot0.pst" ] || fail "the other state was deleted"
-[ "$(red_at "$work/deleted-es.png" $thumb_box)" -lt 40 ] || fail "the deleted state is still in the grid"
+[ "$(reddish_at "$work/deleted-es.png" $thumb_box)" -lt 40 ] || fail "the deleted state is still in the grid"
 stop
 
 # 7. English: the section, the chooser's filter names and the import panel
@@ -164,4 +164,4 @@ shot no-chooser-es
 cmp -s "$saves/card1.mcd" "$work/card1.before" || fail "the card changed"
 kill -0 "$pid" || fail "the launcher ended"
 stop
-echo "launcher saves: all checks passed"
+passed "launcher saves"

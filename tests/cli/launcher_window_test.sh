@@ -47,15 +47,14 @@ stop
 [ -e "$work/repo/bin/collection_state.ini" ] || fail "no state file after SIGTERM"
 
 # 2. keyboard: Right twice selects the third card (red-orange frame), Left once the second
-# cards: x from 28, (1124 - 36) / 3 wide and 18 apart, from y = 104; the frame's left edge is sampled
+# the left edge of each card's frame is sampled
 start "$work/repo/bin/launcher"
-card_x() { echo $((26 + $1 * 1088 / 3 + $1 * 18)); }
-until_red first "$(card_x 0)" ">" 70 || fail "first card frame"
+until_red first $(($(card_x 0) - 2)) ">" 70 || fail "first card frame"
 press Right
 press Right
-until_red third "$(card_x 2)" ">" 200 || fail "Right, Right does not select the third card"
+until_red third $(($(card_x 2) - 2)) ">" 200 || fail "Right, Right does not select the third card"
 press Left
-until_red second "$(card_x 2)" "<" 120 || fail "Left does not leave the third card"
+until_red second $(($(card_x 2) - 2)) "<" 120 || fail "Left does not leave the third card"
 stop
 
 # 3. discs folder: the fake chooser picks the disc fixtures; a second click while it is open is ignored
@@ -161,4 +160,4 @@ start "$work/repo/bin/launcher"
 pause 3  # idle already (start waits for that); three more seconds of it, whatever the machine's load
 stop_within_5s
 
-echo "launcher window: all checks passed"
+passed "launcher window"
