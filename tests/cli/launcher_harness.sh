@@ -313,13 +313,14 @@ press() {  # <key> [times]: tapped, then the frames that act on it
         settle
     done
 }
-# No key is left down in the X server: after each game and at the end of every script. A key left down
-# repeats into the launcher and keeps it drawing, and every later wait would fail far from the cause.
+# No key or mouse button is left down in the X server: after each game and at the end of every script.
+# A key left down repeats into the launcher and keeps it drawing, and every later wait would fail far
+# from the cause.
 no_key_held() {
     local held
     held=$(/usr/bin/python3 "$source_dir/tests/cli/held_keys.py") ||
         fail "the X server's key state could not be read"
-    [ -z "$held" ] || fail "keys held down in the X server: ${held//$'\n'/, }"
+    [ -z "$held" ] || fail "held down in the X server: ${held//$'\n'/, }"
 }
 passed() {  # <what>: the script's last line
     no_key_held
