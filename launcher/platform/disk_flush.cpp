@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -71,28 +72,29 @@ void remove_old_leftovers(const std::filesystem::path& target) {
     }
 }
 
-// A new file beside `target` under a fresh name, opened for writing; -1 with `failure` set when none
-// could be made.
-int create_beside(const std::filesystem::path& target, std::filesystem::path& name, int& failure) {
+// The mode of the regular file at `target`, if there is one.
+std::optional<mode_t> mode_of(const std::filesystem::path& target) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+// A new file beside `target` under a fresh name, opened for writing and created with `mode` (less the
+// umask); -1 with `failure` set when none could be made.
+int create_beside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& name,
+                  int& failure) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(fresh_number()));
         name = target;
         name += suffix;
-        const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         failure = errno;
         if (failure != EEXIST) break;
     }
     name.clear();
     return -1;
-}
-
-// The new file takes the old one's mode before any byte is in it, so a private file stays private. A
-// file system without modes refuses the change and keeps its own, which is no reason to fail the save.
-void keep_mode(const std::filesystem::path& target, int fd) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) (void)::fchmod(fd, info.st_mode & 07777);
 }
 
 // 0 or the error number of the write that failed.
@@ -122,14 +124,19 @@ std::filesystem::path write_new_file_beside(const std::filesystem::path& target,
                                             std::error_code& error) {
     error.clear();
     remove_old_leftovers(target);
+    // A private file's replacement is created private: permissions are checked only when a file is
+    // opened, so anyone who opened it while it was wider would read every byte written afterwards.
+    const std::optional<mode_t> old_mode = mode_of(target);
     std::filesystem::path name;
     int failure = 0;
-    const int fd = create_beside(target, name, failure);
+    const int fd = create_beside(target, old_mode ? *old_mode & 0777 : 0666, name, failure);
     if (fd < 0) {
         error = error_of(failure);
         return {};
     }
-    keep_mode(target, fd);
+    // the umask may have taken bits the old file had. A file system without modes refuses the change and
+    // keeps its own, which is no reason to fail the save.
+    if (old_mode) (void)::fchmod(fd, *old_mode);
     // the bytes reach the disk before the caller's rename: after a power cut the target holds the old
     // file or the new one, never an empty one
     failure = write_all(fd, bytes);
