@@ -55,17 +55,21 @@ bool is_temporary_name(std::string_view name, std::string_view base) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Best effort: a leftover that cannot be removed now is tried again by the next save.
-void remove_old_leftovers(const std::filesystem::path& target) {
+// Best effort: a leftover that cannot be removed now is tried again by the next save. Ages are read on
+// the disk's own clock, the modification time of `own` (the file just made, never removed): a share
+// whose clock runs behind the machine's would make another writer's live file look old by the machine's.
+void remove_old_leftovers(const std::filesystem::path& target, const std::filesystem::path& own, int own_fd) {
+    struct stat own_info;
+    if (::fstat(own_fd, &own_info) != 0) return;
+    const std::time_t now = own_info.st_mtime;
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     const std::string base = target.filename().native();
-    const std::time_t now = std::time(nullptr);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path& path = it->path();
-        if (!is_temporary_name(path.filename().native(), base)) continue;
-        // a link or a folder under that name is no save's file; lstat reads the type and the age at once
+        if (path.filename() == own.filename() || !is_temporary_name(path.filename().native(), base)) continue;
+        // a link, a fifo or a folder under that name is no save's file; lstat reads the type and the age
         struct stat info;
         if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         if (now - info.st_mtime >= kLeftoverSeconds) ::unlink(path.c_str());
@@ -123,7 +127,6 @@ int sync_folder(const std::filesystem::path& folder) {
 std::filesystem::path write_new_file_beside(const std::filesystem::path& target, std::string_view bytes,
                                             std::error_code& error) {
     error.clear();
-    remove_old_leftovers(target);
     // A private file's replacement is created private: permissions are checked only when a file is
     // opened, so anyone who opened it while it was wider would read every byte written afterwards.
     const std::optional<mode_t> old_mode = mode_of(target);
@@ -137,6 +140,7 @@ std::filesystem::path write_new_file_beside(const std::filesystem::path& target,
     // the umask may have taken bits the old file had. A file system without modes refuses the change and
     // keeps its own, which is no reason to fail the save.
     if (old_mode) (void)::fchmod(fd, *old_mode);
+    remove_old_leftovers(target, name, fd);
     // the bytes reach the disk before the caller's rename: after a power cut the target holds the old
     // file or the new one, never an empty one
     failure = write_all(fd, bytes);
