@@ -240,7 +240,8 @@ TEST(WriteLines, ReadLinesRoundTripsCrLfFiles) {
     EXPECT_EQ(read_file(file), bytes);
 }
 
-// A failed save leaves the file and no temporary file, and says why on standard error.
+// A failed save leaves the file and no temporary file, and says why on standard error: in the player's
+// language when the reason is a common one, else in the system's words with its number.
 TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     const std::vector<std::string> kNew = {"[mods]", "widescreen = false"};
     // the rename fails: the target's place is a folder holding something
@@ -248,7 +249,8 @@ TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     fs::create_directories(dir / "state.toml" / "inside");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), (dir / "state.toml").string() + ": Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              (dir / "state.toml").string() + ": Is a directory (error 21)\n");
     EXPECT_TRUE(fs::is_directory(dir / "state.toml" / "inside"));
     EXPECT_TRUE(temporary_files(dir.path()).empty());
 
@@ -256,7 +258,7 @@ TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tl::write_lines(dir / "missing" / "state.toml", kNew));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              (dir / "missing" / "state.toml").string() + ": No such file or directory\n");
+              (dir / "missing" / "state.toml").string() + ": no existe el archivo o la carpeta\n");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -354,7 +356,7 @@ TEST(WriteLines, ShortWriteIsAFailure) {
         FileSizeLimit limit(4096);  // the temporary file cannot grow past 4 KiB
         testing::internal::CaptureStderr();
         EXPECT_FALSE(tl::write_lines(file, big));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), file.string() + ": File too large\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), file.string() + ": File too large (error 27)\n");
     }
     EXPECT_EQ(read_file(file), "keep = 1\n");
     EXPECT_TRUE(temporary_files(dir.path()).empty());
