@@ -401,8 +401,17 @@ constexpr TextRow kTable[] = {
     {"No se pudo borrar", "Could not delete"},
     {"se guardó, pero su carpeta no se pudo volcar al disco: ",
      "saved, but its folder could not be flushed to the disk: "},
+    {"el disco está lleno", "the disk is full"},
+    {"se agotó tu cuota de espacio en el disco", "your disk quota is used up"},
+    {"el disco es de solo lectura", "the disk is read-only"},
+    {"permiso denegado", "permission denied"},
+    {"no existe el archivo o la carpeta", "the file or folder does not exist"},
+    {"el nombre es demasiado largo", "the name is too long"},
+    {"error de entrada/salida", "input/output error"},
+    {"hay demasiados archivos abiertos", "too many files are open"},
+    {"el archivo está en uso", "the file is in use"},
 };
-static_assert(std::size(kTable) == 318);
+static_assert(std::size(kTable) == 327);
 
 // Built once, on the first English lookup; holds views of the static texts only.
 const std::unordered_map<std::string_view, const char*>& table() {

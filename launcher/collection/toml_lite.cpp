@@ -10,6 +10,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "launcher/collection/error_reason.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/platform/disk_flush.h"
 
@@ -54,7 +55,7 @@ void for_each_line(std::string_view text, F on_line) {
 
 // "<path>: <what><reason>", for what the player's message has no room for.
 void print_to_stderr(const fs::path& path, const char* what, const std::error_code& reason) {
-    std::fprintf(stderr, "%s: %s%s\n", path.c_str(), what, reason.message().c_str());
+    std::fprintf(stderr, "%s: %s%s\n", path.c_str(), what, error_reason(reason).c_str());
 }
 
 std::string clean(std::string_view line) {

@@ -64,8 +64,8 @@ struct ReplaceFailure {
 // folder's flush failed, that goes to standard error. On failure the file is untouched, the temporary
 // file removed and `failure` says why.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes, ReplaceFailure& failure);
-// Writes "<path>: <reason>" to standard error: why a save failed, for callers whose message to the
-// player has no room for it.
+// Writes "<path>: <reason>" to standard error (the reason as error_reason words it): why a save failed,
+// for callers whose message to the player has no room for it.
 void print_save_failure(const std::filesystem::path& path, const std::error_code& reason);
 
 // Sets keys of one [table] in place, keeping every other line; adds the table at the end when missing.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "launcher/collection/collection.h"
+#include "launcher/collection/error_reason.h"
 #include "launcher/collection/toml_lite.h"
 #include "launcher/install/installer.h"
 #include "launcher/platform/folder_link.h"
@@ -87,14 +88,13 @@ bool Installer::link_framework(const Collection& collection, const GameEntry& ga
             fs::remove_all(aside, ec);
             fs::rename(link, aside, ec);
             if (ec) {
-                log("No se pudo apartar " + log_text(link) + ": " + ec.message());
+                log("No se pudo apartar " + log_text(link) + ": " + error_reason(ec));
                 return false;
             }
             log("Carpeta anterior apartada: " + log_text(aside));
         }
-        std::string error;
-        if (!platform::make_folder_link(link, target, error)) {
-            log("No se pudo enlazar " + log_text(link) + " -> " + log_text(target) + ": " + error);
+        if (!platform::make_folder_link(link, target, ec)) {
+            log("No se pudo enlazar " + log_text(link) + " -> " + log_text(target) + ": " + error_reason(ec));
             return false;
         }
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -54,45 +55,50 @@ bool is_temporary_name(std::string_view name, std::string_view base) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Best effort: a leftover that cannot be removed now is tried again by the next save.
-void remove_old_leftovers(const std::filesystem::path& target) {
+// Best effort: a leftover that cannot be removed now is tried again by the next save. Ages are read on
+// the disk's own clock, the modification time of `own` (the file just made, never removed): a share
+// whose clock runs behind the machine's would make another writer's live file look old by the machine's.
+void remove_old_leftovers(const std::filesystem::path& target, const std::filesystem::path& own, int own_fd) {
+    struct stat own_info;
+    if (::fstat(own_fd, &own_info) != 0) return;
+    const std::time_t now = own_info.st_mtime;
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     const std::string base = target.filename().native();
-    const std::time_t now = std::time(nullptr);
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path& path = it->path();
-        if (!is_temporary_name(path.filename().native(), base)) continue;
-        // a link or a folder under that name is no save's file; lstat reads the type and the age at once
+        if (path.filename() == own.filename() || !is_temporary_name(path.filename().native(), base)) continue;
+        // a link, a fifo or a folder under that name is no save's file; lstat reads the type and the age
         struct stat info;
         if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         if (now - info.st_mtime >= kLeftoverSeconds) ::unlink(path.c_str());
     }
 }
 
-// A new file beside `target` under a fresh name, opened for writing; -1 with `failure` set when none
-// could be made.
-int create_beside(const std::filesystem::path& target, std::filesystem::path& name, int& failure) {
+// The mode of the regular file at `target`, if there is one.
+std::optional<mode_t> mode_of(const std::filesystem::path& target) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+// A new file beside `target` under a fresh name, opened for writing and created with `mode` (less the
+// umask); -1 with `failure` set when none could be made.
+int create_beside(const std::filesystem::path& target, mode_t mode, std::filesystem::path& name,
+                  int& failure) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(fresh_number()));
         name = target;
         name += suffix;
-        const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         failure = errno;
         if (failure != EEXIST) break;
     }
     name.clear();
     return -1;
-}
-
-// The new file takes the old one's mode before any byte is in it, so a private file stays private. A
-// file system without modes refuses the change and keeps its own, which is no reason to fail the save.
-void keep_mode(const std::filesystem::path& target, int fd) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) (void)::fchmod(fd, info.st_mode & 07777);
 }
 
 // 0 or the error number of the write that failed.
@@ -121,15 +127,20 @@ int sync_folder(const std::filesystem::path& folder) {
 std::filesystem::path write_new_file_beside(const std::filesystem::path& target, std::string_view bytes,
                                             std::error_code& error) {
     error.clear();
-    remove_old_leftovers(target);
+    // A private file's replacement is created private: permissions are checked only when a file is
+    // opened, so anyone who opened it while it was wider would read every byte written afterwards.
+    const std::optional<mode_t> old_mode = mode_of(target);
     std::filesystem::path name;
     int failure = 0;
-    const int fd = create_beside(target, name, failure);
+    const int fd = create_beside(target, old_mode ? *old_mode & 0777 : 0666, name, failure);
     if (fd < 0) {
         error = error_of(failure);
         return {};
     }
-    keep_mode(target, fd);
+    // the umask may have taken bits the old file had. A file system without modes refuses the change and
+    // keeps its own, which is no reason to fail the save.
+    if (old_mode) (void)::fchmod(fd, *old_mode);
+    remove_old_leftovers(target, name, fd);
     // the bytes reach the disk before the caller's rename: after a power cut the target holds the old
     // file or the new one, never an empty one
     failure = write_all(fd, bytes);

@@ -9,11 +9,12 @@ namespace platform {
 
 // Writes `bytes` into a new file beside `target`, named "<target's name>.<16 hex digits>.tmp" and created
 // only if no entry has that name, so two writers (two launchers, or one and a crash's leftover) never
-// share it. It takes the mode of the file at `target` when there is one. Every write and the close are
-// checked and the bytes forced onto the disk before the close. First, regular files of that name shape
-// that nobody has written for ten minutes (what a killed save left) are removed; younger ones may be
-// another writer's, mid-save, and stay. The new file's path, or empty with `error` set to the system's
-// reason when any step failed; then nothing is left behind.
+// share it. It is created with the mode of the file at `target` when there is one, so it is never wider
+// than that file. Every write and the close are checked and the bytes forced onto the disk before the
+// close. Once it is made, regular files of that name shape that nobody has written for ten minutes by
+// the disk's own clock (what a killed save left) are removed; younger ones may be another writer's,
+// mid-save, and stay. The new file's path, or empty with `error` set to the system's reason when any step
+// failed; then nothing is left behind.
 std::filesystem::path write_new_file_beside(const std::filesystem::path& target, std::string_view bytes,
                                             std::error_code& error);
 

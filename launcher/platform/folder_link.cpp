@@ -6,14 +6,9 @@
 namespace platform {
 
 bool make_folder_link(const std::filesystem::path& link, const std::filesystem::path& target,
-                      std::string& err) {
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(target, link, ec);
-    if (ec) {
-        err = ec.message();
-        return false;
-    }
-    return true;
+                      std::error_code& error) {
+    std::filesystem::create_directory_symlink(target, link, error);
+    return !error;
 }
 
 bool is_folder_link(const std::filesystem::path& path) {

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+#include <system_error>
 
 namespace platform {
 
-// Makes link a link to the folder target. False with the system's text for the failure in err.
+// Makes link a link to the folder target. False with the system's reason for the failure in error.
 bool make_folder_link(const std::filesystem::path& link, const std::filesystem::path& target,
-                      std::string& err);
+                      std::error_code& error);
 
 // True when a link stands at path, wherever it points (a dangling link included).
 bool is_folder_link(const std::filesystem::path& path);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "launcher/collection/collection.h"
+#include "launcher/collection/error_reason.h"
 #include "launcher/collection/i18n.h"
 #include "launcher/collection/toml_lite.h"
 #include "launcher/platform/local_time.h"
@@ -197,7 +198,7 @@ bool back_up_card(const std::filesystem::path& card, std::string& report, std::s
         report += std::string(T("Respaldo: respaldos/")) + name + "\n";
         return true;
     }
-    error = std::string(T("No se pudo respaldar la memory card: ")) + ec.message();
+    error = std::string(T("No se pudo respaldar la memory card: ")) + error_reason(ec);
     return false;
 }
 
@@ -263,7 +264,7 @@ bool write_card_file(const std::filesystem::path& card, const std::vector<uint8_
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     if (tl::replace_file(card, bytes, failure)) return true;
     if (failure.at_rename) {
-        error = std::string(T("No se pudo reemplazar la memory card: ")) + failure.reason.message();
+        error = std::string(T("No se pudo reemplazar la memory card: ")) + error_reason(failure.reason);
     } else {
         error = T("No se pudo escribir la memory card.");
         tl::print_save_failure(card, failure.reason);

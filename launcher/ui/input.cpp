@@ -11,6 +11,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "launcher/ui/keyboard_frame.h"
 #include "launcher/ui/model/capture_filter.h"
 #include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/ui_state.h"
@@ -232,9 +233,7 @@ FrameInput poll_input(UiState& ui, uint32_t window_id) {
 }
 
 void forget_held_keys(UiState& ui) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.ClearInputKeys();
-    io.ClearInputCharacters();
+    release_gui_keys();
     ui.gui_held_keys.clear();
 }
 

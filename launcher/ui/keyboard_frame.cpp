@@ -106,3 +106,10 @@ bool begin_flattened_child(const char* id, const ImVec2& size, ImGuiWindowFlags 
 void scroll_next_window_to_top() {
     ImGui::SetNextWindowScroll(ImVec2(0, 0));
 }
+
+// both calls are marked internal in 1.86's header
+void release_gui_keys() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.ClearInputKeys();
+    io.ClearInputCharacters();
+}

@@ -1,6 +1,6 @@
-// Dear ImGui's keyboard frame (its navigation cursor) as the screens steer it, and the child windows it
-// crosses. The one launcher file that reaches into Dear ImGui's internal state: a port to another Dear
-// ImGui version starts in its .cpp.
+// Dear ImGui's keyboard frame (its navigation cursor) as the screens steer it, the child windows it
+// crosses, and the keys Dear ImGui holds. The one launcher file that reaches into Dear ImGui's internal
+// state: a port to another Dear ImGui version starts in its .cpp.
 #pragma once
 
 #include <imgui.h>
@@ -52,3 +52,6 @@ bool take_first_item();
 bool begin_flattened_child(const char* id, const ImVec2& size, ImGuiWindowFlags flags);
 // The next window opens scrolled to its top, in this frame already.
 void scroll_next_window_to_top();
+
+// Dear ImGui lets go of every key it holds and forgets the text typed but not yet taken.
+void release_gui_keys();

@@ -43,8 +43,8 @@ protected:
 
 TEST_F(I18n, TableRules) {
     auto rows = i18n_rows();
-    ASSERT_EQ(rows.size(), 318u);
-    EXPECT_EQ(i18n_entry_count(), 318u);
+    ASSERT_EQ(rows.size(), 327u);
+    EXPECT_EQ(i18n_entry_count(), 327u);
     const std::set<std::size_t> kSameInBoth = {4, 6, 48, 65, 67, 77, 203};
     std::set<std::string> keys;
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -16,9 +16,12 @@
 
 #include "tests/launcher/support/failing_writes.h"
 #include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
+using test_support::ChildRun;
 using test_support::FileSizeLimit;
 using test_support::read_file;
+using test_support::run_own_test_under;
 using test_support::ScratchDir;
 using test_support::temporary_files;
 using test_support::write_file;
@@ -237,7 +240,8 @@ TEST(WriteLines, ReadLinesRoundTripsCrLfFiles) {
     EXPECT_EQ(read_file(file), bytes);
 }
 
-// A failed save leaves the file and no temporary file, and says why on standard error.
+// A failed save leaves the file and no temporary file, and says why on standard error: in the player's
+// language when the reason is a common one, else in the system's words with its number.
 TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     const std::vector<std::string> kNew = {"[mods]", "widescreen = false"};
     // the rename fails: the target's place is a folder holding something
@@ -245,7 +249,8 @@ TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     fs::create_directories(dir / "state.toml" / "inside");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tl::write_lines(dir / "state.toml", kNew));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), (dir / "state.toml").string() + ": Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              (dir / "state.toml").string() + ": Is a directory (error 21)\n");
     EXPECT_TRUE(fs::is_directory(dir / "state.toml" / "inside"));
     EXPECT_TRUE(temporary_files(dir.path()).empty());
 
@@ -253,7 +258,7 @@ TEST(WriteLines, FailureLeavesTheFileAndNoTemporary) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tl::write_lines(dir / "missing" / "state.toml", kNew));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              (dir / "missing" / "state.toml").string() + ": No such file or directory\n");
+              (dir / "missing" / "state.toml").string() + ": no existe el archivo o la carpeta\n");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -266,17 +271,27 @@ void set_age(const fs::path& path, int minutes) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+const std::vector<std::string> kLeftoverTestLines = {"[mods]", "widescreen = false"};
+
+// Run by WriteLines.RemovesOnlyOldLeftoversOfItsOwnFile under faketime, in the folder of one of its
+// cases: the save with the machine's clock set apart from the disk's.
+TEST(WriteLines, DISABLED_SavesUnderAnotherClock) {
+    EXPECT_TRUE(tl::write_lines("state.toml", kLeftoverTestLines));
+}
+
 // A killed save leaves its temporary file behind, and the next save of the same file removes the ones
 // nobody has written for ten minutes. Only those: a younger one may be another launcher's save in
-// progress, and what has another name or is no regular file (a folder, a link) is nobody's leftover.
+// progress, and what has another name or is no regular file (a fifo, a link) is nobody's leftover. The
+// age is read on the disk's clock, which on a network share need not agree with the machine's.
 TEST(WriteLines, RemovesOnlyOldLeftoversOfItsOwnFile) {
-    enum Kind { kFile, kFolder, kLink };
+    enum Kind { kFile, kFifo, kLink };
     struct Case {
         const char* name;
         const char* entry;
         Kind kind;
-        int age_minutes;
+        int age_minutes;  // by the disk's clock
         bool removed;
+        int disk_behind_minutes = 0;  // how far the disk's clock runs behind the machine's (< 0: ahead)
     };
     const Case kCases[] = {
         {"eleven minutes old", "state.toml.0123456789abcdef.tmp", kFile, 11, true},
@@ -284,6 +299,10 @@ TEST(WriteLines, RemovesOnlyOldLeftoversOfItsOwnFile) {
         {"nine minutes old: maybe a save in progress", "state.toml.0123456789abcdef.tmp", kFile, 9, false},
         {"just written", "state.toml.0123456789abcdef.tmp", kFile, 0, false},
         {"written in the future", "state.toml.0123456789abcdef.tmp", kFile, -60, false},
+        {"just written on a disk whose clock runs behind", "state.toml.0123456789abcdef.tmp", kFile, 0, false,
+         15},
+        {"eleven minutes old on a disk whose clock runs ahead", "state.toml.0123456789abcdef.tmp", kFile, 11,
+         true, -15},
         {"another file's leftover", "other.toml.0123456789abcdef.tmp", kFile, 60, false},
         {"a longer name ending alike", "xstate.toml.0123456789abcdef.tmp", kFile, 60, false},
         {"the old fixed name", "state.toml.tmp", kFile, 60, false},
@@ -291,7 +310,7 @@ TEST(WriteLines, RemovesOnlyOldLeftoversOfItsOwnFile) {
         {"fifteen digits", "state.toml.0123456789abcde.tmp", kFile, 60, false},
         {"seventeen digits", "state.toml.0123456789abcdef0.tmp", kFile, 60, false},
         {"another ending", "state.toml.0123456789abcdef.tmp~", kFile, 60, false},
-        {"a folder", "state.toml.0000000000000000.tmp", kFolder, 60, false},
+        {"a fifo", "state.toml.0000000000000000.tmp", kFifo, 60, false},
         {"a link to an old file", "state.toml.1111111111111111.tmp", kLink, 60, false},
     };
     for (const Case& c : kCases) {
@@ -302,10 +321,22 @@ TEST(WriteLines, RemovesOnlyOldLeftoversOfItsOwnFile) {
         set_age(dir / "elsewhere", c.age_minutes);
         const fs::path entry = dir / c.entry;
         if (c.kind == kFile) write_file(entry, "half");
-        if (c.kind == kFolder) fs::create_directory(entry);
+        if (c.kind == kFifo) {
+            ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+        }
         if (c.kind == kLink) fs::create_symlink(dir / "elsewhere", entry);
         set_age(entry, c.age_minutes);
-        EXPECT_TRUE(tl::write_lines(dir / "state.toml", {"[mods]", "widescreen = false"}));
+        if (c.disk_behind_minutes == 0) {
+            EXPECT_TRUE(tl::write_lines(dir / "state.toml", kLeftoverTestLines));
+        } else {
+            // faketime moves the clock the program reads, not the one the file system stamps files with
+            const std::string offset =
+                (c.disk_behind_minutes > 0 ? "+" : "") + std::to_string(c.disk_behind_minutes) + "m";
+            const ChildRun run =
+                run_own_test_under({"/usr/bin/env", "NO_FAKE_STAT=1", "faketime", "-f", offset},
+                                   "WriteLines.DISABLED_SavesUnderAnotherClock", dir.path());
+            EXPECT_EQ(run.code, 0) << run.output;
+        }
         EXPECT_EQ(read_file(dir / "state.toml"), "[mods]\nwidescreen = false\n");
         std::error_code ec;
         EXPECT_EQ(fs::exists(fs::symlink_status(entry, ec)), !c.removed);
@@ -325,7 +356,7 @@ TEST(WriteLines, ShortWriteIsAFailure) {
         FileSizeLimit limit(4096);  // the temporary file cannot grow past 4 KiB
         testing::internal::CaptureStderr();
         EXPECT_FALSE(tl::write_lines(file, big));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), file.string() + ": File too large\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), file.string() + ": File too large (error 27)\n");
     }
     EXPECT_EQ(read_file(file), "keep = 1\n");
     EXPECT_TRUE(temporary_files(dir.path()).empty());

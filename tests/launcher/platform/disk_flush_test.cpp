@@ -2,18 +2,24 @@
 // move nothing.
 #include "launcher/platform/disk_flush.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/launcher/support/failing_writes.h"
 #include "tests/launcher/support/scratch.h"
+#include "tests/launcher/support/tools.h"
 
 namespace fs = std::filesystem;
+using test_support::ChildRun;
 using test_support::FileSizeLimit;
 using test_support::read_file;
+using test_support::run_own_test_under;
 using test_support::ScratchDir;
 using test_support::temporary_files;
 using test_support::write_file;
@@ -26,11 +32,15 @@ TEST(DiskFlush, NewFilesBesideTheTargetNeverShareAName) {
     ScratchDir dir;
     write_file(dir / "card.mcd", "old");
     write_file(dir / "card.mcd.tmp", "leftover");
-    std::error_code error;
-    const fs::path first = platform::write_new_file_beside(dir / "card.mcd", "first", error);
-    const fs::path second = platform::write_new_file_beside(dir / "card.mcd", std::string(70000, 's'), error);
-    const fs::path empty = platform::write_new_file_beside(dir / "card.mcd", "", error);
-    EXPECT_FALSE(error);
+    const auto write = [&](const std::string& bytes) {
+        std::error_code error;
+        const fs::path made = platform::write_new_file_beside(dir / "card.mcd", bytes, error);
+        EXPECT_FALSE(error) << error.message();
+        return made;
+    };
+    const fs::path first = write("first");
+    const fs::path second = write(std::string(70000, 's'));
+    const fs::path empty = write("");
     for (const fs::path& made : {first, second, empty}) {
         EXPECT_EQ(made.parent_path(), dir.path());
         EXPECT_TRUE(std::regex_match(made.filename().string(), std::regex(R"(card\.mcd\.[0-9a-f]{16}\.tmp)")))
@@ -72,6 +82,46 @@ TEST(DiskFlush, FailedNewFileLeavesNothingAndSaysWhy) {
         EXPECT_TRUE(temporary_files(dir.path()).empty());
         EXPECT_FALSE(fs::exists(dir / "missing"));
     }
+}
+
+// Run by DiskFlush.APrivateFilesReplacementIsNeverReadableByOthers under strace, in a folder of its own.
+TEST(DiskFlush, DISABLED_ReplacesAPrivateFileWithTheUmaskAtZero) {
+    write_file("card.mcd", "old");
+    fs::permissions("card.mcd", fs::perms(0600));
+    ::umask(0);
+    std::error_code error;
+    const fs::path made = platform::write_new_file_beside("card.mcd", "secret", error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms(0600));
+}
+
+// Permissions are checked when a file is opened: had the new file been wider than the 0600 one it
+// replaces for a moment, another user could have opened it then and read every byte written later. So it
+// is created 0600 (strace shows the mode of the openat that made it), and no later change of mode widens
+// it.
+TEST(DiskFlush, APrivateFilesReplacementIsNeverReadableByOthers) {
+    ScratchDir dir;
+    const ChildRun run = run_own_test_under(
+        {"strace", "-f", "-qq", "-o", "trace", "-e", "trace=openat,open,creat,chmod,fchmod,fchmodat"},
+        "DiskFlush.DISABLED_ReplacesAPrivateFileWithTheUmaskAtZero", dir.path());
+    ASSERT_EQ(run.start_error, 0) << "no strace (scripts/install-deps.sh installs it)";
+    ASSERT_EQ(run.code, 0) << run.output;
+    const std::string trace = read_file(dir / "trace");
+    const std::regex creation(
+        R"re((?:open|openat)\(.*"card\.mcd\.[0-9a-f]{16}\.tmp", ([A-Z_|]+), (0[0-7]+)\))re");
+    const std::regex mode_change(R"re(\b(?:chmod|fchmod|fchmodat)\(.*, (0[0-7]+)\) = 0)re");
+    int created = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, creation) && match[1].str().find("O_CREAT") != std::string::npos) {
+            ++created;
+            EXPECT_EQ(match[2].str(), "0600") << line;
+        } else if (std::regex_search(line, match, mode_change)) {
+            EXPECT_EQ(match[1].str(), "0600") << line;
+        }
+    }
+    EXPECT_EQ(created, 1) << trace;
 }
 
 TEST(DiskFlush, MovesOverTheOldFileOrMovesNothing) {

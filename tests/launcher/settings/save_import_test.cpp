@@ -13,6 +13,7 @@
 #include "launcher/settings/savestates.h"
 #include "tests/launcher/settings/saves_test_helpers.h"
 #include "tests/launcher/support/failing_writes.h"
+#include "tests/launcher/support/tools.h"
 
 using namespace saves_test;
 using test_support::FileSizeLimit;
@@ -510,15 +511,21 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
         bool card_there;  // else a new card is made
         std::function<void(const std::filesystem::path&)> obstruct;
         bool capped;  // files of this process cannot grow past 4 KiB (a card is 128 KiB)
-        const char* error_start;
+        const char* error;
         const char* stderr_reason;  // written after "<card>: " where the message has no room for it
     };
     const Case cases[] = {
         {"the backup folder is a file", true,
          [](const auto& p) { write_file(p.parent_path() / "respaldos", "x"); }, false,
-         "No se pudo respaldar la memory card: ", nullptr},
+         "No se pudo respaldar la memory card: Not a directory (error 20)", nullptr},
+        {"the backup folder is a link to nowhere", true,
+         [](const auto& p) {
+             std::filesystem::create_directory_symlink(p.parent_path() / "nowhere",
+                                                       p.parent_path() / "respaldos");
+         },
+         false, "No se pudo respaldar la memory card: no existe el archivo o la carpeta", nullptr},
         {"the new card cannot be written", false, [](const auto&) {}, true,
-         "No se pudo escribir la memory card.", "File too large"},
+         "No se pudo escribir la memory card.", "File too large (error 27)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,8 +544,7 @@ TEST(SaveImport, FailuresLeaveTheCardAsItWas) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, c.stderr_reason ? card.string() + ": " + c.stderr_reason + "\n" : "");
         EXPECT_FALSE(run.ok);
-        EXPECT_TRUE(run.error.starts_with(c.error_start)) << run.error;
-        EXPECT_GT(run.error.size(), std::string(c.error_start).size() - 1);
+        EXPECT_EQ(run.error, c.error);
         if (c.card_there) {
             EXPECT_EQ(read_bytes(card), raw);
         } else {
@@ -603,8 +609,33 @@ TEST(SaveImport, DISABLED_FolderFlushFails) {
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(card_save_names(card).size(), 1u);
-    EXPECT_EQ(said,
-              "cards/card1.mcd: se guardó, pero su carpeta no se pudo volcar al disco: Input/output error\n");
+    EXPECT_EQ(
+        said,
+        "cards/card1.mcd: se guardó, pero su carpeta no se pudo volcar al disco: error de entrada/salida\n");
+}
+
+// Run by SaveImport.ARefusedReplacementSaysWhyInThePlayersLanguage with every rename refused, in a
+// folder of its own.
+TEST(SaveImport, DISABLED_ReplacementRefused) {
+    const std::filesystem::path card = "card1.mcd";
+    write_bytes(card, read_bytes(fixture("cards/raw.mcd")));
+    const ImportRun run = run_import(card, read_source(fixture("cards/save.psv")), false);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.error, "No se pudo reemplazar la memory card: permiso denegado");
+    EXPECT_EQ(read_bytes(card), read_bytes(fixture("cards/raw.mcd")));
+    EXPECT_TRUE(temporary_files(".").empty());
+}
+
+// The new card is written but the system refuses its rename over the old one (strace makes it fail as
+// it would for a player without the right to the folder: root passes every such check).
+TEST(SaveImport, ARefusedReplacementSaysWhyInThePlayersLanguage) {
+    ScratchDir dir;
+    const test_support::ChildRun run = test_support::run_own_test_under(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+         "inject=rename,renameat,renameat2:error=EACCES"},
+        "SaveImport.DISABLED_ReplacementRefused", dir.path());
+    ASSERT_EQ(run.start_error, 0) << "no strace (scripts/install-deps.sh installs it)";
+    EXPECT_EQ(run.code, 0) << run.output;
 }
 
 // Run by tests/cli/save_import_clock_test.sh under a frozen clock, in a folder of its own.

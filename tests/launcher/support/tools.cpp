@@ -44,4 +44,15 @@ std::string python_output(const std::string& script, const std::vector<std::stri
     return out;
 }
 
+ChildRun run_own_test_under(const std::vector<std::string>& wrapper, const std::string& test,
+                            const fs::path& dir) {
+    // under AddressSanitizer: LeakSanitizer cannot work under ptrace (strace), and a preloaded library
+    // (faketime's) comes before the sanitizer's
+    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+    argv.insert(argv.end(), wrapper.begin(), wrapper.end());
+    argv.insert(argv.end(), {fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=" + test});
+    return run_to_end(argv, dir);
+}
+
 }  // namespace test_support

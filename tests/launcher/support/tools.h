@@ -32,4 +32,9 @@ bool run_python(const ScratchDir& dir, const std::string& script, const std::vec
 // The output of the script text run in a scratch folder of its own.
 std::string python_output(const std::string& script, const std::vector<std::string>& args);
 
+// Runs one test of this test program, a disabled one (`test` as "Suite.DISABLED_Name"), in dir under
+// `wrapper`: a tool with its options that starts the program it is given, such as strace or faketime.
+ChildRun run_own_test_under(const std::vector<std::string>& wrapper, const std::string& test,
+                            const std::filesystem::path& dir);
+
 }  // namespace test_support

@@ -1,8 +1,9 @@
 // The binding capture inside the event loop, driven by an in-process SDL virtual gamepad and pushed key
 // events: what a capture takes, what still reaches the screens, and that the press which ends a
 // capture does not also press the focused widget of the table (which would start the capture again).
-// Also the input cooldown after a game: no key or pad button moves Dear ImGui's keyboard frame or
-// presses the framed button while it runs, nor one held since then when it ends.
+// Also the input cooldown after a game, played through the launcher's own play with the fake game
+// program: no key or pad button moves Dear ImGui's keyboard frame or presses the framed button while it
+// runs, nor one held since then when it ends.
 #include <functional>
 
 #include <SDL2/SDL.h>
@@ -10,16 +11,22 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "launcher/install/installer.h"
 #include "launcher/settings/game_settings.h"
+#include "launcher/ui/app.h"
 #include "launcher/ui/controls_section.h"
 #include "launcher/ui/input.h"
 #include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/model/page_model.h"
+#include "launcher/ui/play.h"
 #include "launcher/ui/ui_state.h"
+#include "tests/launcher/support/scratch.h"
+#include "tests/launcher/ui/fake_game_helpers.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
 
 namespace {
 
+constexpr int kGame = 1;             // the installed one
 constexpr int kPadRow = 4;           // "cross"
 constexpr float kPadColumnX = 1050;  // inside the table's last column at 1180 pixels
 
@@ -47,12 +54,11 @@ protected:
         joystick_ = SDL_JoystickOpen(index);
         ASSERT_NE(joystick_, nullptr) << SDL_GetError();
 
-        ui_.collection_loaded = true;
-        ui_.collection.games.resize(1);
-        ui_.collection.games[0].title = "Uno";
+        add_installed_games(ui_, scratch_.path());
+        ui_.selected_game = kGame;
         ui_.page_open = true;
         ui_.page_section = kControlsSection;
-        ui_.page_settings = load_game_settings(ui_.collection.games[0]);  // the defaults
+        ui_.page_settings = load_game_settings(ui_.collection.games[kGame]);  // the defaults
         step();
         step();
     }
@@ -103,10 +109,12 @@ protected:
         event.window.windowID = SDL_GetWindowID(window_);
         SDL_PushEvent(&event);
     }
-    // What the launcher does to its input when a game it waited for has ended.
+    // The page's game played through: the launcher waits for it and takes its input back.
     void game_ended() {
-        ui_.input_cooldown = start_cooldown(15);
-        forget_held_keys(ui_);
+        Installer installer;
+        App app{installer, window_};
+        play_game(ui_, app, kGame);
+        ASSERT_EQ(ui_.play_message, "Juego g2 se cerró.");
     }
     void tap(SDL_Scancode code) {
         key(code, true);
@@ -131,6 +139,7 @@ protected:
         mouse_ = ImVec2(-FLT_MAX, -FLT_MAX);
     }
 
+    test_support::ScratchDir scratch_;
     HeadlessGui gui_;
     UiState ui_;
     SDL_Window* window_ = nullptr;
@@ -341,6 +350,8 @@ TEST_F(CaptureInput, AKeyRepeatReachesTheScreensOnlyWhileItsPressIsHeldThere) {
         ASSERT_TRUE(step().pressed(NavKey::kBackspace));
         c.meanwhile();
         steps(20);  // past any cooldown
+        EXPECT_EQ(ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Backspace)), c.repeat_reaches)
+            << "whether Dear ImGui still holds the key";
         key(SDL_SCANCODE_BACKSPACE, true, 1);
         EXPECT_EQ(step().pressed(NavKey::kBackspace), c.repeat_reaches);
         key(SDL_SCANCODE_BACKSPACE, false);

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "launcher/collection/collection.h"
-#include "launcher/collection/game_refresh.h"
 #include "launcher/collection/launcher_state.h"
 #include "launcher/install/installer.h"
 #include "launcher/ui/app.h"
@@ -20,6 +19,7 @@
 #include "launcher/ui/model/input_gate.h"
 #include "launcher/ui/ui_state.h"
 #include "tests/launcher/support/scratch.h"
+#include "tests/launcher/ui/fake_game_helpers.h"
 #include "tests/launcher/ui/headless_gui_helpers.h"
 
 namespace {
@@ -33,28 +33,6 @@ int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// A collection of two games in dir; the second is built with the fake game program as "g2".
-void installed_game(UiState& ui, const fs::path& dir) {
-    ui.collection_loaded = true;
-    ui.collection.root = dir;
-    ui.state_path = dir / "collection_state.ini";
-    for (const char* id : {"g1", "g2"}) {
-        GameEntry game;
-        game.id = id;
-        game.title = std::string("Juego ") + id;
-        game.project_dir = std::string("games/") + id;
-        ui.collection.games.push_back(game);
-    }
-    const fs::path build = dir / "games" / "g2" / "build-release";
-    write_file(build / std::string(kBuildMarker), "g2\n");
-    fs::create_directories(build);
-    fs::copy_file(fs::path(QUILLFER_FIXTURES) / "play" / "fake_game.sh", build / "g2");
-    for (GameEntry& game : ui.collection.games) refresh_game(ui.collection, game);
-    ASSERT_FALSE(ui.collection.games[1].exe.empty());
-    ui.collection.games[1].play_seconds = 100;
-    ui.collection.games[1].crash_seen = 7;
 }
 
 TEST(Play, RunsTheGameAndReportsHowItEnded) {
@@ -80,7 +58,7 @@ TEST(Play, RunsTheGameAndReportsHowItEnded) {
         ScratchDir dir;
         HeadlessGui gui;
         UiState ui;
-        installed_game(ui, dir.path());
+        add_installed_games(ui, dir.path());
         GameEntry& game = ui.collection.games[1];
         write_file(game.build_dir / "fake_game.conf", c.conf);
         if (c.old_crash_file) {
@@ -130,7 +108,7 @@ TEST(Play, AProgramThatMayNotRunIsReportedWithTheSystemsNumber) {
     ScratchDir dir;
     HeadlessGui gui;
     UiState ui;
-    installed_game(ui, dir.path());
+    add_installed_games(ui, dir.path());
     GameEntry& game = ui.collection.games[1];
     ::chmod(game.exe.c_str(), 0644);
     Installer installer;
@@ -154,7 +132,7 @@ TEST(Play, CloseOnPlayEndsTheLoopWithTheSessionOnDisk) {
     ScratchDir dir;
     HeadlessGui gui;
     UiState ui;
-    installed_game(ui, dir.path());
+    add_installed_games(ui, dir.path());
     ui.collection.close_on_play = true;
     GameEntry& game = ui.collection.games[1];
     write_file(game.build_dir / "fake_game.conf", "SLEEP=1\n");

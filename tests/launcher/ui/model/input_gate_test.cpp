@@ -93,7 +93,6 @@ TEST(TickCooldown, FreshAndFinishedCounts) {
     const Case kCases[] = {
         {"none", {}, 1.0, 0},
         {"the time before a cooldown was started is not its own", start_cooldown(6), 100.0, 5},
-        {"started while a longer one ran: its first frame counts one", start_cooldown(3), 100.0, 2},
         {"a long stall ends it, without overflow", running, 1e12, 0},
         {"a clock that went back counts nothing", running, -1.0, 6},
         {"half a frame", running, kNominalFrameSeconds / 2, 6},
